@@ -1,0 +1,28 @@
+#pragma once
+#include <bitset>
+#include <cstdint>
+
+#include "link/byte_string.h"
+
+namespace console {
+
+// A set of 8-bit character codes.
+using CharSet = std::bitset<256>;
+
+// The main program's globals, shared by its procedures and the panels. One object per
+// program, so that each test can make a fresh one.
+struct Globals {
+  uint8_t ComPortIndex = 0;
+  uint8_t ScanEnabled = 0;
+  CharSet ValidKeys;
+  CharSet DigitKeys;
+  link::ByteString CommandBuffer;
+  link::ByteString CommandPart;
+  link::ByteString ReplyBuffer;
+  link::ByteString MeterCode;
+  uint8_t MeterRawValue = 0;
+  int16_t MeterBarEnd = 0;
+  int32_t WorkValue1 = 0, WorkValue2 = 0, WorkValue3 = 0, WorkValue4 = 0, WorkValue5 = 0, WorkValue6 = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,45 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace link {
+
+// A length byte and positions 1 to 255. Assigning a byte string of length L writes the length
+// and positions 1 to L and leaves positions L + 1 to 255 as they were: the VFO-B panel reads
+// positions 17 to 32 of the reply store after shorter replies have been stored into it.
+class ByteString {
+ public:
+  static constexpr int kCapacity = 255;
+
+  ByteString() = default;
+  ByteString(std::initializer_list<uint8_t> bytes);
+  // Text into bytes, one byte per character; longer texts are cut at 255.
+  static ByteString from_text(std::string_view text);
+
+  ByteString(const ByteString& other) = default;
+  ByteString& operator=(const ByteString& other);
+
+  int length() const { return bytes_[0]; }
+  // Position 1 to 255, whatever the current length.
+  uint8_t& operator[](int position) { return bytes_[static_cast<size_t>(position)]; }
+  uint8_t operator[](int position) const { return bytes_[static_cast<size_t>(position)]; }
+
+  // Appends one byte, or another string; what does not fit in 255 is dropped.
+  void append(uint8_t byte);
+  ByteString& operator+=(const ByteString& other);
+  friend ByteString operator+(ByteString a, const ByteString& b) { return a += b; }
+
+  std::string_view text() const { return {reinterpret_cast<const char*>(&bytes_[1]), length()}; }
+  std::string hex() const;  // "00 00 00 03 10", for logs and test messages
+
+  // Compares length and positions 1 to length only.
+  bool operator==(const ByteString& other) const;
+
+ private:
+  std::array<uint8_t, kCapacity + 1> bytes_{};
+};
+
+}  // namespace link

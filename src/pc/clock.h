@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+namespace pc {
+
+inline constexpr uint64_t kNever = UINT64_MAX;
+
+// Monotonic time and the one wait primitive. Injected wherever time matters (tones, waits,
+// reply time limits, line pacing), so that tests can run a ten-second tone in no time.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint64_t now_us() const = 0;
+  // Returns at the deadline, or earlier when a host event (a received byte, a key, a window
+  // event) arrives. Callers loop; an early return is never an error.
+  virtual void wait_until(uint64_t deadline_us) = 0;
+};
+
+// Time moves only when the program waits, and then straight to the deadline.
+class VirtualClock final : public Clock {
+ public:
+  uint64_t now_us() const override { return now_us_; }
+  // Waiting for ever with nothing scheduled would hang a test: throws std::logic_error instead.
+  void wait_until(uint64_t deadline_us) override;
+  void advance_us(uint64_t delta_us) { now_us_ += delta_us; }
+
+ private:
+  uint64_t now_us_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,81 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pc/bios_data_area.h"
+#include "pc/clock.h"
+#include "pc/cpu.h"
+#include "pc/event_source.h"
+#include "pc/io_bus.h"
+#include "pc/notices.h"
+#include "pc/pic8259.h"
+#include "pc/termination_chain.h"
+#include "pc/uart8250.h"
+
+namespace pc {
+
+// The small virtual PC the program runs on. Interrupts are delivered in the main flow at
+// well-defined points: after every port access, at halt, delays and key checks.
+class Machine {
+ public:
+  explicit Machine(Clock& clock);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Clock& clock() { return clock_; }
+  IoBus& bus() { return bus_; }
+  Cpu& cpu() { return cpu_; }
+  Pic8259& pic() { return pic_; }
+  BiosDataArea& bios() { return bios_; }
+  TerminationChain& chain() { return chain_; }
+  Notices& notices() { return notices_; }
+
+  uint8_t inb(uint16_t port) { return bus_.inb(port); }
+  void outb(uint16_t port, uint8_t value) { bus_.outb(port, value); }
+
+  // Puts a UART on the bus at base..base+7 on its IRQ line and lists it in the BIOS data area
+  // as COM(index + 1).
+  Uart8250& install_uart(int index, uint16_t base, SerialLine& line);
+  Uart8250* uart(int index) { return uarts_[index].get(); }
+
+  void add_source(EventSource& source);
+  void remove_source(EventSource& source);
+
+  // Delivers the interrupts that are pending; true when a handler ran.
+  bool service();
+  // A waiting point that does not wait: polls every source, acts on a noted signal, delivers.
+  void check_point();
+  // Waits for the next interrupt, a host event or the deadline, without spinning. Returns
+  // after at most one wait; callers loop on their own condition.
+  void halt_until(uint64_t deadline_us);
+  // Waits until the clock reaches the deadline, interrupts and host events served meanwhile.
+  void sleep_until(uint64_t deadline_us);
+
+  // Ends the program: runs the termination chain, then throws ProgramExit{code}.
+  [[noreturn]] void exit(int code);
+
+  // Async-signal-safe: notes SIGTERM or SIGHUP; the next waiting point ends the program with
+  // exit code 128 + signal number.
+  void note_signal(int signal_number) { pending_signal_.store(signal_number); }
+
+ private:
+  uint64_t next_event_us() const;
+  void poll_sources();
+
+  Clock& clock_;
+  IoBus bus_;
+  Cpu cpu_;
+  Pic8259 pic_;
+  BiosDataArea bios_;
+  TerminationChain chain_;
+  Notices notices_;
+  std::unique_ptr<Uart8250> uarts_[6];
+  std::vector<EventSource*> sources_;
+  std::atomic<int> pending_signal_{0};
+  bool delivering_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+// Plain-word notices about the radio link ("COM1: device lost", "no reply from radio"),
+// posted by the host lines and the CAT exchange, shown by the console. Main flow only.
+class Notices {
+ public:
+  void post(std::string text) {
+    if (text != text_) {
+      text_ = std::move(text);
+      ++version_;
+    }
+  }
+  void clear() { post({}); }
+  const std::string& current() const { return text_; }
+  // Changes whenever the text does, so a viewer redraws only then.
+  uint64_t version() const { return version_; }
+
+ private:
+  std::string text_;
+  uint64_t version_ = 0;
+};
+
+}  // namespace pc

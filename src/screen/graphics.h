@@ -1,0 +1,59 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "pc/machine.h"
+#include "screen/display.h"
+#include "screen/framebuffer.h"
+#include "screen/text_console.h"
+
+namespace screen {
+
+enum class FillPattern { Empty, Solid };
+
+// The graphics kernel: one 800 x 600, 256-colour screen, the 8 x 8 font, lines and fills with
+// both ends included. Drawing writes palette indices into the framebuffer.
+class Graphics {
+ public:
+  static constexpr const char* kNotInitialized = "BGI Error: Graphics not initialized (use InitGraph)";
+
+  Graphics(pc::Machine& machine, TextConsole& console, Display& display);
+
+  // Registers a driver by name, without detection; yields its driver number.
+  int register_driver(std::string_view name);
+  // Starts the screen. The driver directory is accepted for the caller's sake only: the
+  // driver is built in, there is no file to load.
+  void init_graph(int driver, int mode, std::string_view driver_directory);
+  // Back to the text screen.
+  void close_graph();
+  bool is_open() const { return open_; }
+  // Why the last start failed, in plain words; empty after a good start.
+  const std::string& failure() const { return failure_; }
+
+  // Each of these, after a failed start (or none), writes kNotInitialized on the text console
+  // and ends the program with exit code 1.
+  void set_color(int colour);
+  int color() const { return colour_; }
+  void out_text_xy(int x, int y, std::string_view text);
+  void line(int x1, int y1, int x2, int y2);
+  void rectangle(int x1, int y1, int x2, int y2);
+  void set_fill_style(FillPattern pattern, int colour);
+  void bar(int x1, int y1, int x2, int y2);  // filled, both corners included, no outline
+
+  const Framebuffer& frame() const { return frame_; }
+
+ private:
+  void require_open();
+
+  pc::Machine& machine_;
+  TextConsole& console_;
+  Display& display_;
+  Framebuffer frame_;
+  bool open_ = false;
+  std::string failure_;
+  int colour_ = 15;
+  FillPattern fill_pattern_ = FillPattern::Solid;
+  int fill_colour_ = 15;
+};
+
+}  // namespace screen

@@ -1,0 +1,49 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "pc/machine.h"
+#include "screen/text_console.h"
+
+namespace screen {
+
+// A BIOS key: the character code and the scan code. Extended keys have character code 0.
+struct BiosKey {
+  uint8_t ascii = 0;
+  uint8_t scan = 0;
+  bool operator==(const BiosKey&) const = default;
+};
+
+// The BIOS keyboard as the program sees it: a buffer of 15 keys, fed by the host's key sources
+// at the machine's waiting points.
+class Keyboard {
+ public:
+  static constexpr int kBufferKeys = 15;
+
+  Keyboard(pc::Machine& machine, TextConsole& console);
+
+  // Key waiting: true when the buffer holds a key or a second code is held. Never waits for
+  // a key; it is a waiting point of the machine.
+  bool key_pressed();
+  // Waits without spinning, no echo. An extended key comes as 0, its scan code held for the
+  // next read. After Ctrl-Break: empties the buffer, writes "^C" on the text console and ends
+  // the program with exit code 255.
+  uint8_t read_key();
+  // Empties the buffer; a held second code stays.
+  void FlushKeyboard();
+
+  // Host side. A full buffer drops the key (the BIOS beeps; we stay silent).
+  void push(BiosKey key);
+  void press_break() { break_pressed_ = true; }
+
+ private:
+  pc::Machine& machine_;
+  TextConsole& console_;
+  std::array<BiosKey, kBufferKeys> buffer_{};
+  int head_ = 0, count_ = 0;
+  std::optional<uint8_t> held_second_code_;
+  bool break_pressed_ = false;
+};
+
+}  // namespace screen
