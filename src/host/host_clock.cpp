@@ -1,5 +1,6 @@
 #include "host/host_clock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace host {

@@ -32,7 +32,7 @@ class ByteString {
   ByteString& operator+=(const ByteString& other);
   friend ByteString operator+(ByteString a, const ByteString& b) { return a += b; }
 
-  std::string_view text() const { return {reinterpret_cast<const char*>(&bytes_[1]), length()}; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(&bytes_[1]), static_cast<size_t>(length())}; }
   std::string hex() const;  // "00 00 00 03 10", for logs and test messages
 
   // Compares length and positions 1 to length only.

@@ -1,0 +1,95 @@
+#include "pc/machine.h"
+
+#include "pc/com_port_map.h"
+
+#include <algorithm>
+
+
+namespace pc {
+
+Machine::Machine(Clock& clock) : clock_(clock) {
+  bus_.map(Pic8259::kCommandPort, 2, pic_);
+  bus_.set_after_access([this] { service(); });
+}
+
+Machine::~Machine() {
+  for (auto& uart : uarts_) {
+    if (uart && uart->line().is_open()) uart->line().close();
+  }
+}
+
+Uart8250& Machine::install_uart(int index, uint16_t base, SerialLine& line) {
+  uarts_[index] = std::make_unique<Uart8250>(clock_, line, pic_, kComIrqs[static_cast<size_t>(index)]);
+  bus_.map(base, 8, *uarts_[index]);
+  bios_.set_com_base(index, base);
+  add_source(line);
+  return *uarts_[index];
+}
+
+void Machine::add_source(EventSource& source) {
+  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
+}
+
+void Machine::remove_source(EventSource& source) { std::erase(sources_, &source); }
+
+bool Machine::service() {
+  // Handlers do port I/O of their own, which comes back here: one delivery at a time.
+  if (delivering_) return false;
+  delivering_ = true;
+  bool delivered = false;
+  for (;;) {
+    for (auto& uart : uarts_) {
+      if (uart) uart->update();
+    }
+    const int irq = pic_.pending();
+    if (irq < 0 || !cpu_.interrupts_enabled()) break;
+    pic_.acknowledge(irq);
+    cpu_.interrupt(static_cast<uint8_t>(Pic8259::kVectorBase + irq));
+    delivered = true;
+  }
+  delivering_ = false;
+  return delivered;
+}
+
+void Machine::poll_sources() {
+  // A source may add or remove sources while it is polled (a window opening): walk a copy.
+  const std::vector<EventSource*> sources = sources_;
+  for (EventSource* source : sources) source->poll();
+}
+
+void Machine::check_point() {
+  if (const int signal_number = pending_signal_.exchange(0); signal_number != 0 && !chain_.ran()) {
+    exit(128 + signal_number);
+  }
+  poll_sources();
+  service();
+}
+
+uint64_t Machine::next_event_us() const {
+  uint64_t next = kNever;
+  for (const EventSource* source : sources_) next = std::min(next, source->next_event_us());
+  for (const auto& uart : uarts_) {
+    if (uart) next = std::min(next, uart->next_event_us());
+  }
+  return next;
+}
+
+void Machine::halt_until(uint64_t deadline_us) {
+  check_point();
+  if (service()) return;
+  const uint64_t wake = std::min(deadline_us, next_event_us());
+  if (wake > clock_.now_us()) clock_.wait_until(wake);
+  check_point();
+}
+
+void Machine::sleep_until(uint64_t deadline_us) {
+  while (clock_.now_us() < deadline_us) halt_until(deadline_us);
+  check_point();
+}
+
+void Machine::exit(int code) {
+  chain_.run(code);
+  throw ProgramExit{code};
+}
+
+}  // namespace pc
