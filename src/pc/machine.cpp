@@ -12,11 +12,7 @@ Machine::Machine(Clock& clock) : clock_(clock) {
   bus_.set_after_access([this] { service(); });
 }
 
-Machine::~Machine() {
-  for (auto& uart : uarts_) {
-    if (uart && uart->line().is_open()) uart->line().close();
-  }
-}
+Machine::~Machine() = default;
 
 Uart8250& Machine::install_uart(int index, uint16_t base, SerialLine& line) {
   uarts_[index] = std::make_unique<Uart8250>(clock_, line, pic_, kComIrqs[static_cast<size_t>(index)]);

@@ -21,6 +21,7 @@ namespace pc {
 class Machine {
  public:
   explicit Machine(Clock& clock);
+  // Lines belong to their owners, who close them; the machine never touches them here.
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;

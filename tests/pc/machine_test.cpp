@@ -1,0 +1,121 @@
+#include "pc/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+#include "fake_line.h"
+
+namespace {
+
+struct MachineTest : ::testing::Test {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  FakeLine line{clock};
+  std::vector<uint8_t> received;
+
+  // A receive handler as a driver writes one: read RBR, end of interrupt.
+  static void on_receive(void* self) {
+    auto* t = static_cast<MachineTest*>(self);
+    t->received.push_back(t->machine.inb(0x3F8));
+    t->machine.outb(0x20, 0x20);
+  }
+
+  void open_port() {
+    machine.install_uart(0, 0x3F8, line);
+    machine.cpu().set_vector(0x0C, {&on_receive, this});
+    machine.outb(0x3F8 + 4, 0x0B);
+    machine.outb(0x3F8 + 1, 0x01);
+    machine.outb(0x21, static_cast<uint8_t>(machine.inb(0x21) & 0xEF));
+  }
+};
+
+TEST_F(MachineTest, ReceivedBytesAreDeliveredAtPortAccessesAndNotWhileInterruptsAreOff) {
+  open_port();
+  machine.cpu().disable_interrupts();
+  line.incoming = {1, 2, 3};
+  machine.inb(0x21);
+  EXPECT_TRUE(received.empty());
+  machine.cpu().enable_interrupts();
+  machine.inb(0x21);
+  EXPECT_EQ(received, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(machine.pic().in_service(), 0) << "each handler ended its interrupt";
+}
+
+TEST_F(MachineTest, BiosDataAreaListsInstalledPortsWithComFiveAndSixInTheCommunicationArea) {
+  machine.install_uart(1, 0x2F8, line);
+  FakeLine other{clock};
+  machine.install_uart(4, 0x5F8, other);
+  EXPECT_EQ(machine.bios().read_word(0x0040, 0x0000), 0);
+  EXPECT_EQ(machine.bios().read_word(0x0040, 0x0002), 0x2F8);
+  EXPECT_EQ(machine.bios().read_word(0x0040, 0x00F0), 0x5F8);
+  EXPECT_EQ(machine.bios().com_base(4), 0x5F8);
+  EXPECT_EQ(machine.bios().read_word(0x0041, 0x0002), 0) << "only segment 0x0040 is modelled";
+}
+
+TEST_F(MachineTest, HaltWakesAtTheTransmittersNextEventOrTheDeadline) {
+  open_port();
+  machine.outb(0x3F8 + 3, 0x80);
+  machine.outb(0x3F8 + 0, 0x18);
+  machine.outb(0x3F8 + 3, 0x07);
+  machine.outb(0x3F8, 0xAA);
+  machine.outb(0x3F8, 0xBB);  // held for one character time
+  machine.halt_until(1'000'000);
+  EXPECT_EQ(clock.now_us(), 2292u);
+  EXPECT_GT(line.polls, 0) << "sources are polled at waiting points";
+  machine.halt_until(5'000);
+  EXPECT_EQ(clock.now_us(), 5'000u);
+  machine.sleep_until(9'000);
+  EXPECT_EQ(clock.now_us(), 9'000u);
+}
+
+struct ChainLog {
+  std::vector<int> order;
+  pc::TerminationChain* chain;
+  pc::FarProc saved;
+  int id;
+};
+
+void chain_handler(void* data) {
+  auto* h = static_cast<ChainLog*>(data);
+  h->order.push_back(h->id);
+  h->chain->register_handler(h->saved);  // hands on, as a module's handler must
+}
+
+TEST_F(MachineTest, ExitRunsTheChainOnceHandingOnAndThrowsTheCode) {
+  std::vector<int> order;
+  ChainLog first{{}, &machine.chain(), machine.chain().registered(), 1};
+  machine.chain().register_handler({&chain_handler, &first});
+  ChainLog second{{}, &machine.chain(), machine.chain().registered(), 2};
+  machine.chain().register_handler({&chain_handler, &second});
+
+  try {
+    machine.exit(255);
+    FAIL() << "exit returned";
+  } catch (const pc::ProgramExit& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  EXPECT_EQ(second.order, std::vector<int>{2});
+  EXPECT_EQ(first.order, std::vector<int>{1});
+  EXPECT_EQ(machine.chain().exit_code(), 255);
+  EXPECT_THROW(machine.exit(0), pc::ProgramExit);
+  EXPECT_EQ(first.order.size() + second.order.size(), 2u) << "the chain runs once";
+}
+
+TEST_F(MachineTest, ANotedSignalEndsTheProgramAtTheNextWaitingPoint) {
+  machine.note_signal(SIGTERM);
+  try {
+    machine.check_point();
+    FAIL() << "no exit";
+  } catch (const pc::ProgramExit& e) {
+    EXPECT_EQ(e.code, 128 + SIGTERM);
+  }
+}
+
+TEST(VirtualClock, WaitingForEverThrowsInsteadOfHanging) {
+  pc::VirtualClock clock;
+  EXPECT_THROW(clock.wait_until(pc::kNever), std::logic_error);
+}
+
+}  // namespace
