@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/machine.h"
 #include "screen/display.h"
@@ -27,7 +28,8 @@ class Graphics {
   // Back to the text screen.
   void close_graph();
   bool is_open() const { return open_; }
-  // Why the last start failed, in plain words; empty after a good start.
+  // Why the last start failed (or why there is no screen), in plain words; empty after a
+  // good start. The host prints it on stderr under the kNotInitialized line.
   const std::string& failure() const { return failure_; }
 
   // Each of these, after a failed start (or none), writes kNotInitialized on the text console
@@ -44,10 +46,12 @@ class Graphics {
 
  private:
   void require_open();
+  void draw_line(int x1, int y1, int x2, int y2);
 
   pc::Machine& machine_;
   TextConsole& console_;
   Display& display_;
+  std::vector<std::string> drivers_;
   Framebuffer frame_;
   bool open_ = false;
   std::string failure_;

@@ -23,8 +23,8 @@ class Keyboard {
 
   Keyboard(pc::Machine& machine, TextConsole& console);
 
-  // Key waiting: true when the buffer holds a key or a second code is held. Never waits for
-  // a key; it is a waiting point of the machine.
+  // Key waiting: true when the buffer holds a key, a second code is held or a break is
+  // pending. Never waits for a key; it is a waiting point of the machine.
   bool key_pressed();
   // Waits without spinning, no echo. An extended key comes as 0, its scan code held for the
   // next read. After Ctrl-Break: empties the buffer, writes "^C" on the text console and ends
@@ -36,8 +36,11 @@ class Keyboard {
   // Host side. A full buffer drops the key (the BIOS beeps; we stay silent).
   void push(BiosKey key);
   void press_break() { break_pressed_ = true; }
+  int buffered() const { return count_; }
 
  private:
+  bool ready() const;
+
   pc::Machine& machine_;
   TextConsole& console_;
   std::array<BiosKey, kBufferKeys> buffer_{};

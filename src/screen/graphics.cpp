@@ -1,0 +1,143 @@
+#include "screen/graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "screen/font8x8.h"
+
+namespace screen {
+namespace {
+
+// Registered drivers are numbered after the built-in ones, as the kernel numbers user drivers.
+constexpr int kFirstUserDriver = 10;
+// The one mode of the 256-colour driver that the console uses: 800 x 600.
+constexpr int kMode800x600 = 3;
+
+}  // namespace
+
+Graphics::Graphics(pc::Machine& machine, TextConsole& console, Display& display)
+    : machine_(machine), console_(console), display_(display), failure_("the graphics screen was not started") {}
+
+int Graphics::register_driver(std::string_view name) {
+  const auto found = std::find(drivers_.begin(), drivers_.end(), name);
+  if (found != drivers_.end()) return kFirstUserDriver + static_cast<int>(found - drivers_.begin());
+  drivers_.emplace_back(name);
+  return kFirstUserDriver + static_cast<int>(drivers_.size()) - 1;
+}
+
+// The driver directory names where the driver file would be loaded from; the driver is
+// built in, so it is accepted and not used.
+void Graphics::init_graph(int driver, int mode, std::string_view /*driver_directory*/) {
+  if (open_) close_graph();
+  const int index = driver - kFirstUserDriver;
+  if (index < 0 || index >= static_cast<int>(drivers_.size())) {
+    failure_ = "driver number " + std::to_string(driver) + " was not registered";
+    return;
+  }
+  if (mode != kMode800x600) {
+    failure_ = "driver " + drivers_[static_cast<size_t>(index)] + " has no mode " + std::to_string(mode) +
+               " (mode 3 is 800 x 600, 256 colours)";
+    return;
+  }
+  frame_.clear();
+  std::string why;
+  if (!display_.open(frame_, why)) {
+    failure_ = "the display could not be opened: " + why;
+    return;
+  }
+  failure_.clear();
+  open_ = true;
+  colour_ = 15;
+  fill_pattern_ = FillPattern::Solid;
+  fill_colour_ = 15;
+}
+
+void Graphics::close_graph() {
+  if (!open_) return;
+  display_.close();
+  open_ = false;
+  failure_ = "the graphics screen was closed";
+}
+
+void Graphics::require_open() {
+  if (open_) return;
+  console_.write_line(kNotInitialized);
+  machine_.exit(1);
+}
+
+void Graphics::set_color(int colour) {
+  require_open();
+  colour_ = colour;
+}
+
+void Graphics::out_text_xy(int x, int y, std::string_view text) {
+  require_open();
+  const auto ink = static_cast<uint8_t>(colour_);
+  for (const char c : text) {
+    const Glyph& cell = glyph(static_cast<uint8_t>(c));
+    for (int row = 0; row < kCellSize; ++row) {
+      for (int col = 0; col < kCellSize; ++col) {
+        if (cell[static_cast<size_t>(row)] & (0x80 >> col)) frame_.set(x + col, y + row, ink);
+      }
+    }
+    x += kCellSize;
+  }
+}
+
+void Graphics::line(int x1, int y1, int x2, int y2) {
+  require_open();
+  draw_line(x1, y1, x2, y2);
+}
+
+// Bresenham's line: every step moves one pixel along the major axis, both ends drawn.
+void Graphics::draw_line(int x1, int y1, int x2, int y2) {
+  const auto ink = static_cast<uint8_t>(colour_);
+  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    frame_.set(x1, y1, ink);
+    if (x1 == x2 && y1 == y2) break;
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x1 += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y1 += sy;
+    }
+  }
+}
+
+void Graphics::rectangle(int x1, int y1, int x2, int y2) {
+  require_open();
+  draw_line(x1, y1, x2, y1);
+  draw_line(x2, y1, x2, y2);
+  draw_line(x2, y2, x1, y2);
+  draw_line(x1, y2, x1, y1);
+}
+
+void Graphics::set_fill_style(FillPattern pattern, int colour) {
+  require_open();
+  fill_pattern_ = pattern;
+  fill_colour_ = colour;
+}
+
+void Graphics::bar(int x1, int y1, int x2, int y2) {
+  require_open();
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  // The empty pattern fills with the background, whatever the fill colour.
+  const auto ink = static_cast<uint8_t>(fill_pattern_ == FillPattern::Empty ? 0 : fill_colour_);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, kScreenWidth - 1);
+  y2 = std::min(y2, kScreenHeight - 1);
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) frame_.set(x, y, ink);
+  }
+}
+
+}  // namespace screen

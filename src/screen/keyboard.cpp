@@ -1,0 +1,61 @@
+#include "screen/keyboard.h"
+
+namespace screen {
+namespace {
+
+// How long a key check with nothing waiting gives the host. The program checks for keys in
+// a loop of its own while scanning is off; this wait, short enough to go unnoticed, keeps
+// that loop from spinning the processor. Interrupts and host events end it at once.
+constexpr uint64_t kIdleCheckUs = 5'000;
+
+}  // namespace
+
+Keyboard::Keyboard(pc::Machine& machine, TextConsole& console) : machine_(machine), console_(console) {}
+
+bool Keyboard::ready() const { return count_ > 0 || held_second_code_ || break_pressed_; }
+
+// A pending break counts as a key, as the BIOS puts a zero word into the buffer for it, so
+// that a program that reads only waiting keys still comes to the read that ends it.
+bool Keyboard::key_pressed() {
+  machine_.check_point();
+  if (ready()) return true;
+  machine_.halt_until(machine_.clock().now_us() + kIdleCheckUs);
+  return ready();
+}
+
+uint8_t Keyboard::read_key() {
+  machine_.check_point();
+  while (!ready()) machine_.halt_until(pc::kNever);
+  if (break_pressed_) {
+    break_pressed_ = false;
+    count_ = 0;
+    held_second_code_.reset();
+    console_.write_line("^C");
+    machine_.exit(255);
+  }
+  if (held_second_code_) {
+    const uint8_t code = *held_second_code_;
+    held_second_code_.reset();
+    return code;
+  }
+  const BiosKey key = buffer_[static_cast<size_t>(head_)];
+  head_ = (head_ + 1) % kBufferKeys;
+  --count_;
+  if (key.ascii == 0) held_second_code_ = key.scan;
+  return key.ascii;
+}
+
+void Keyboard::FlushKeyboard() {
+  // Keys the host has already taken in belong to the buffer being emptied.
+  machine_.check_point();
+  count_ = 0;
+  head_ = 0;
+}
+
+void Keyboard::push(BiosKey key) {
+  if (count_ == kBufferKeys) return;
+  buffer_[static_cast<size_t>((head_ + count_) % kBufferKeys)] = key;
+  ++count_;
+}
+
+}  // namespace screen
