@@ -1,0 +1,95 @@
+#pragma once
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/notices.h"
+#include "pc/serial_line.h"
+
+namespace host {
+
+class HostClock;
+
+// Speed and framing of a line written into a termios record, raw: no echo, no translation,
+// no flow control, receiver on, modem control lines ignored. A baud of 0 keeps the speed the
+// record has; a rate outside the table takes the nearest one in it.
+void apply_line_settings(termios& t, const pc::LineSettings& settings);
+
+// A serial device or pseudo-terminal behind a UART. Held exclusively (TIOCEXCL) while open,
+// so no second program can interleave bytes on the radio's line. A reader thread collects
+// received bytes and wakes the clock; poll() hands them to the main flow. A device that goes
+// away (an adapter pulled, the far end of a pseudo-terminal gone) is opened again about once a
+// second and gets the current settings and modem lines back. Problems are posted as short
+// notices; last_error() says more. Everything except close_all() belongs to the main flow.
+class TermiosLine final : public pc::SerialLine {
+ public:
+  TermiosLine(std::string path, std::string label, pc::Notices& notices, HostClock* clock);
+  ~TermiosLine() override;
+  TermiosLine(const TermiosLine&) = delete;
+  TermiosLine& operator=(const TermiosLine&) = delete;
+
+  void open(const pc::LineSettings& settings, bool dtr, bool rts) override;
+  // Puts the device's earlier settings back, drops DTR and RTS, closes the descriptor.
+  void close() override;
+  // True from a successful open() to close(), also while the device is away.
+  bool is_open() const override { return open_; }
+  void configure(const pc::LineSettings& settings) override;
+  void set_modem_lines(bool dtr, bool rts) override;
+  void transmit(uint8_t byte) override;
+  std::optional<uint8_t> receive() override;
+  void poll() override;
+
+  // True while the device is there (open, not lost).
+  bool connected() const;
+  // The reason of the last failure in full sentences; empty after a clean open.
+  const std::string& last_error() const { return last_error_; }
+  const std::string& path() const { return path_; }
+
+  // Closes every line that is open. For each end of the program, std::terminate included.
+  static void close_all();
+
+ private:
+  // Opens the path and sets the device up; 0 or the errno of what failed. Fills fd_ and
+  // saved_ on success. Called with mutex_ held or before the reader runs.
+  int attach();
+  void detach_lost();  // reader thread, mutex_ held
+  void apply_modem_lines(int fd) const;
+  void reader();
+  void stop_reader();
+  void notify_reader();
+  void report_open_error(int err);
+
+  const std::string path_, label_;
+  pc::Notices& notices_;
+  HostClock* clock_;
+
+  bool open_ = false;
+  std::deque<uint8_t> received_;  // main flow
+
+  // Shared with the reader thread, under mutex_. fd_ changes only in the reader while it runs.
+  mutable std::mutex mutex_;
+  int fd_ = -1;
+  int wake_fd_ = -1;  // eventfd that stops the reader's wait
+  bool stop_ = false;
+  bool lost_ = false;         // device away; the reader tries it again once a second
+  bool write_failed_ = false; // transmit saw the device go; the reader closes it
+  termios saved_{};
+  pc::LineSettings settings_;
+  bool dtr_ = false, rts_ = false;
+  std::deque<uint8_t> incoming_;
+  struct Report {
+    std::string notice, detail;
+  };
+  std::vector<Report> reports_;  // for the main flow to post
+  std::thread thread_;
+
+  std::string last_error_;
+};
+
+}  // namespace host

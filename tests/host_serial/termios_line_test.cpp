@@ -1,0 +1,349 @@
+#include "host/termios_line.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "host/host_clock.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const pc::LineSettings k4800_8N2{4800, 8, pc::Parity::None, 2};
+
+// A pseudo-terminal whose master end the test holds. On Linux the master reads and sets the
+// slave's termios, so the test sees what the line did to the device without opening it. The
+// kernel keeps a pseudo-terminal at CS8 without parity whatever it is told; speed, stop bits
+// and modes it keeps as set.
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+    slave = ptsname(master);
+  }
+  ~Pty() { close_master(); }
+  void close_master() {
+    if (master >= 0) ::close(master);
+    master = -1;
+  }
+  termios settings() const {
+    termios t{};
+    EXPECT_EQ(tcgetattr(master, &t), 0);
+    return t;
+  }
+  // Cooked, echoing, one stop bit at 9600 baud: unlike what the tests program.
+  void set_distinct_settings() const {
+    termios t = settings();
+    t.c_lflag |= ECHO | ICANON | ISIG;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_cflag &= ~tcflag_t(CSTOPB);
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    ASSERT_EQ(tcsetattr(master, TCSANOW, &t), 0);
+  }
+  void send(const Bytes& bytes) const { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // What the line sent, up to n bytes, waiting at most a few seconds for them.
+  Bytes take(size_t n) const {
+    Bytes got;
+    for (int rounds = 0; got.size() < n && rounds < 30; ++rounds) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) continue;
+      uint8_t buffer[64];
+      const ssize_t r = ::read(master, buffer, std::min(sizeof buffer, n - got.size()));
+      if (r <= 0) break;
+      got.insert(got.end(), buffer, buffer + r);
+    }
+    return got;
+  }
+
+  int master = -1;
+  std::string slave;
+};
+
+void expect_4800_8N2_raw(const termios& t) {
+  EXPECT_EQ(cfgetospeed(&t), speed_t(B4800));
+  EXPECT_EQ(cfgetispeed(&t), speed_t(B4800));
+  EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  EXPECT_FALSE(t.c_cflag & PARENB);
+  EXPECT_FALSE(t.c_cflag & CRTSCTS);
+  EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+  EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_FALSE(t.c_oflag & OPOST);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
+  EXPECT_EQ(t.c_cc[VMIN], 1);
+}
+
+// Runs the main flow's waiting point until the condition holds or a few seconds have gone.
+bool wait_for(host::HostClock& clock, host::TermiosLine& line, const std::function<bool()>& done) {
+  const uint64_t end = clock.now_us() + 5'000'000;
+  for (;;) {
+    line.poll();
+    if (done()) return true;
+    if (clock.now_us() >= end) return false;
+    clock.wait_until(std::min(end, clock.now_us() + 200'000));
+  }
+}
+
+Bytes receive(host::HostClock& clock, host::TermiosLine& line, size_t n) {
+  Bytes got;
+  wait_for(clock, line, [&] {
+    while (auto b = line.receive()) got.push_back(*b);
+    return got.size() >= n;
+  });
+  return got;
+}
+
+// Runs fn in a child process as an unprivileged user (root may open an exclusive terminal);
+// the child's exit code, or -1 when it could not drop its privileges.
+int as_nobody(const std::function<int()>& fn) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+    _exit(fn());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+struct TermiosLineTest : ::testing::Test {
+  host::HostClock clock;
+  pc::Notices notices;
+};
+
+TEST_F(TermiosLineTest, RoundTripAt4800_8N2RawAndEarlierSettingsBack) {
+  Pty pty;
+  pty.set_distinct_settings();
+  {
+    host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+    line.open(k4800_8N2, true, true);  // a pseudo-terminal has no modem lines: not an error
+    ASSERT_TRUE(line.is_open());
+    ASSERT_TRUE(line.connected());
+    EXPECT_EQ(notices.version(), 0u);
+    expect_4800_8N2_raw(pty.settings());
+
+    // Bytes a cooked terminal would change or act on pass unchanged both ways.
+    const Bytes to_line = {0x00, 0x03, 0x0D, 0x0A, 0x11, 0x13, 0x7F, 0xFF};
+    pty.send(to_line);
+    EXPECT_EQ(receive(clock, line, to_line.size()), to_line);
+    const Bytes from_line = {0x00, 0x00, 0x00, 0x03, 0x10, 0x0A, 0x0D, 0xFF};
+    for (uint8_t b : from_line) line.transmit(b);
+    EXPECT_EQ(pty.take(from_line.size()), from_line);
+
+    line.close();
+    EXPECT_FALSE(line.is_open());
+  }
+  const termios after = pty.settings();
+  EXPECT_EQ(cfgetospeed(&after), speed_t(B9600));
+  EXPECT_FALSE(after.c_cflag & CSTOPB);
+  EXPECT_EQ(after.c_lflag & (ECHO | ICANON | ISIG), tcflag_t(ECHO | ICANON | ISIG));
+  EXPECT_EQ(after.c_oflag & (OPOST | ONLCR), tcflag_t(OPOST | ONLCR));
+  // The descriptor is closed: with no slave left open, the master reads EIO.
+  char c;
+  EXPECT_EQ(::read(pty.master, &c, 1), -1);
+  EXPECT_EQ(errno, EIO);
+}
+
+TEST_F(TermiosLineTest, SpeedAndFramingFollowTheSettings) {
+  struct Case {
+    pc::LineSettings settings;
+    speed_t speed;
+    tcflag_t size, parity;  // parity: PARENB, PARODD and CMSPAR as set
+    bool two_stop;
+  };
+  const Case cases[] = {
+      {{110, 8, pc::Parity::None, 1}, B110, CS8, 0, false},
+      {{150, 8, pc::Parity::None, 1}, B150, CS8, 0, false},
+      {{300, 7, pc::Parity::Even, 1}, B300, CS7, PARENB, false},
+      {{600, 7, pc::Parity::Odd, 2}, B600, CS7, PARENB | PARODD, true},
+      {{1200, 6, pc::Parity::Mark, 1}, B1200, CS6, PARENB | PARODD | CMSPAR, false},
+      {{2400, 5, pc::Parity::Space, 2}, B2400, CS5, PARENB | CMSPAR, true},
+      {{4800, 8, pc::Parity::None, 2}, B4800, CS8, 0, true},
+      {{9600, 8, pc::Parity::Even, 1}, B9600, CS8, PARENB, false},
+      {{19200, 8, pc::Parity::None, 1}, B19200, CS8, 0, false},
+      {{38400, 8, pc::Parity::Odd, 1}, B38400, CS8, PARENB | PARODD, false},
+      {{57600, 8, pc::Parity::None, 1}, B57600, CS8, 0, false},
+      {{115200, 8, pc::Parity::None, 1}, B115200, CS8, 0, false},
+      {{23040, 8, pc::Parity::None, 1}, B19200, CS8, 0, false},  // divisor 5: nearest rate
+      {{0, 8, pc::Parity::None, 1}, B19200, CS8, 0, false},      // no divisor yet: speed kept
+  };
+  Pty pty;
+  host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+  line.open(k4800_8N2, true, true);
+  ASSERT_TRUE(line.connected());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.settings.baud << " baud, " << int(c.settings.data_bits) << " bits");
+    // The whole record, from a cooked 19200 8N1 one with flow control.
+    termios t = pty.settings();
+    t.c_iflag |= IXON | IXOFF | ICRNL | INPCK;
+    t.c_lflag |= ECHO | ICANON;
+    t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR)) | CS8 | CRTSCTS;
+    cfsetispeed(&t, B19200);
+    cfsetospeed(&t, B19200);
+    host::apply_line_settings(t, c.settings);
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size);
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.parity);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.two_stop);
+    EXPECT_EQ(t.c_cflag & (CRTSCTS | CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | INPCK), 0u);
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u);
+
+    // And what reaches the device.
+    line.configure(c.settings);
+    const termios device = pty.settings();
+    EXPECT_EQ(cfgetospeed(&device), c.speed);  // the case before leaves 19200 for the last
+    EXPECT_EQ((device.c_cflag & CSTOPB) != 0, c.two_stop);
+    EXPECT_EQ(device.c_cflag & (PARODD | CMSPAR), c.parity & (PARODD | CMSPAR));
+  }
+}
+
+TEST_F(TermiosLineTest, HeldExclusivelyWhileOpenAndReleasedAfter) {
+  Pty pty;
+  ASSERT_EQ(chmod(pty.slave.c_str(), 0666), 0);  // so only exclusivity can refuse the second open
+  const std::string slave = pty.slave;
+  const auto second_open = [&slave] {
+    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0 ? 0 : errno == EBUSY ? 1 : 2;
+  };
+  const auto attempt = [&] { return geteuid() == 0 ? as_nobody(second_open) : second_open(); };
+
+  host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+  line.open(k4800_8N2, true, true);
+  ASSERT_TRUE(line.connected());
+  EXPECT_EQ(attempt(), 1) << "a second program could open the line";
+  line.close();
+  EXPECT_EQ(attempt(), 0) << "the line stayed exclusive after close";
+}
+
+TEST_F(TermiosLineTest, OpenErrorsInPlainWords) {
+  const std::string missing = "/tmp/mp-no-such-tty";
+  host::TermiosLine line(missing, "COM1", notices, &clock);
+  line.open(k4800_8N2, true, true);
+  EXPECT_FALSE(line.is_open());
+  EXPECT_EQ(notices.current(), "COM1: no such device /tmp/mp-no-such-tty");
+
+  const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
+  host::TermiosLine far(long_path, "COM2", notices, &clock);
+  far.open(k4800_8N2, true, true);
+  EXPECT_EQ(notices.current(), "COM2: no such device");
+  EXPECT_NE(far.last_error().find(long_path), std::string::npos);
+
+  host::TermiosLine not_tty("/dev/null", "COM3", notices, &clock);
+  not_tty.open(k4800_8N2, true, true);
+  EXPECT_FALSE(not_tty.is_open());
+  EXPECT_EQ(notices.current(), "COM3: not a serial device");
+}
+
+TEST_F(TermiosLineTest, BusyAndPermissionDeniedForAnUnprivilegedUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  Pty pty;
+  const std::string slave = pty.slave;
+  struct stat st {};
+  ASSERT_EQ(stat(slave.c_str(), &st), 0);
+  const std::string group = getgrgid(st.st_gid)->gr_name;
+  // The child reports through its exit code: 1 when the notice and the details are right.
+  const auto open_reports = [&slave](std::string notice, std::string detail_part) {
+    return [=] {
+      pc::Notices n;
+      host::TermiosLine line(slave, "COM2", n, nullptr);
+      line.open(k4800_8N2, true, true);
+      std::fprintf(stderr, "notice: %s\ndetail: %s\n", n.current().c_str(), line.last_error().c_str());
+      return !line.is_open() && n.current() == notice && line.last_error().find(detail_part) != std::string::npos;
+    };
+  };
+
+  ASSERT_EQ(chmod(slave.c_str(), 0600), 0);
+  EXPECT_EQ(as_nobody(open_reports("COM2: permission denied (" + group + " group)",
+                                   "must be in the group that owns the device, " + group)),
+            1);
+
+  ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
+  const int holder = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // another program
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  EXPECT_EQ(as_nobody(open_reports("COM2: device busy", "another program holds it")), 1);
+  ::close(holder);
+}
+
+TEST_F(TermiosLineTest, LostDeviceComesBackWithCurrentSettings) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("mp-line-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path link = dir / "radio";
+  auto first = std::make_unique<Pty>();
+  fs::create_symlink(first->slave, link);
+
+  host::TermiosLine line(link.string(), "COM1", notices, &clock);
+  line.open(k4800_8N2, true, true);
+  ASSERT_TRUE(line.connected());
+
+  first->close_master();  // the far end goes away
+  ASSERT_TRUE(wait_for(clock, line, [&] { return notices.current() == "COM1: device lost"; }));
+  EXPECT_TRUE(line.is_open());
+  EXPECT_FALSE(line.connected());
+  line.transmit(0x55);  // goes nowhere, harms nothing
+  const pc::LineSettings later{19200, 8, pc::Parity::None, 1};
+  line.configure(later);  // the driver may reprogram the UART meanwhile
+
+  Pty second;
+  second.set_distinct_settings();
+  const fs::path fresh = dir / "radio.new";
+  fs::create_symlink(second.slave, fresh);
+  fs::rename(fresh, link);
+  ASSERT_TRUE(wait_for(clock, line, [&] { return notices.current() == "COM1: back again"; }));
+  EXPECT_TRUE(line.connected());
+  const termios t = second.settings();
+  EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+  EXPECT_FALSE(t.c_lflag & (ECHO | ICANON));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+
+  const Bytes reply = {0x01, 0x02, 0x03};
+  second.send(reply);
+  EXPECT_EQ(receive(clock, line, reply.size()), reply);
+  line.transmit(0xFA);
+  EXPECT_EQ(second.take(1), Bytes{0xFA});
+
+  line.close();  // the device that came back gets its own earlier settings again
+  const termios after = second.settings();
+  EXPECT_EQ(cfgetospeed(&after), speed_t(B9600));
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  fs::remove_all(dir);
+}
+
+TEST_F(TermiosLineTest, CloseAllPutsEveryOpenLineBack) {
+  Pty a, b;
+  a.set_distinct_settings();
+  b.set_distinct_settings();
+  host::TermiosLine first(a.slave, "COM1", notices, &clock);
+  host::TermiosLine second(b.slave, "COM2", notices, nullptr);
+  first.open(k4800_8N2, true, true);
+  second.open(k4800_8N2, true, true);
+  ASSERT_TRUE(first.is_open() && second.is_open());
+
+  host::TermiosLine::close_all();
+  EXPECT_FALSE(first.is_open());
+  EXPECT_FALSE(second.is_open());
+  for (const Pty* p : {&a, &b}) {
+    const termios t = p->settings();
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+    EXPECT_TRUE(t.c_lflag & ECHO);
+  }
+}
+
+}  // namespace
