@@ -61,7 +61,8 @@ std::vector<std::string> order_host_ports(std::vector<ByIdLink> by_id, std::vect
   std::vector<std::string> ports;
   for (const ByIdLink& l : by_id) ports.push_back(l.link);
   for (const std::string& path : onboard) {
-    const bool named = std::any_of(by_id.begin(), by_id.end(), [&](const ByIdLink& l) { return l.target == path; });
+    const bool named =
+        std::any_of(by_id.begin(), by_id.end(), [&](const ByIdLink& l) { return l.target == path; });
     if (!named) ports.push_back(path);
   }
   return ports;

@@ -53,18 +53,10 @@ speed_t nearest_rate(uint32_t baud) {
 
 constexpr tcflag_t kDataBits[4] = {CS5, CS6, CS7, CS8};
 
-tcflag_t parity_flags(pc::Parity parity) {
-  switch (parity) {
-    case pc::Parity::None: return 0;
-    case pc::Parity::Odd: return PARENB | PARODD;
-    case pc::Parity::Even: return PARENB;
-    case pc::Parity::Mark: return PARENB | CMSPAR | PARODD;
-    case pc::Parity::Space: return PARENB | CMSPAR;
-  }
-  return 0;
-}
+// By pc::Parity: none, odd, even, mark, space.
+constexpr tcflag_t kParityFlags[5] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD, PARENB | CMSPAR};
 
-// The long form first, the notice as long as it fits: "COM1: no such device /dev/ttyUSB0",
+// The fuller notice where it fits the strip: "COM1: no such device /dev/ttyUSB0",
 // else "COM1: no such device".
 std::string fit(std::string longer, std::string shorter) {
   return longer.size() <= kNoticeWidth ? std::move(longer) : std::move(shorter);
@@ -76,7 +68,8 @@ std::string owning_group(const std::string& path) {
     std::array<char, 1024> buffer{};
     group entry{};
     group* found = nullptr;
-    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->gr_name;
+    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+      return found->gr_name;
   }
   return "dialout";
 }
@@ -98,7 +91,7 @@ void apply_line_settings(termios& t, const pc::LineSettings& settings) {
   t.c_iflag &= ~tcflag_t(IXOFF | IXANY | INPCK);
   t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   t.c_cflag |= CLOCAL | CREAD | kDataBits[std::clamp<int>(settings.data_bits, 5, 8) - 5] |
-               parity_flags(settings.parity) | (settings.stop_bits == 2 ? CSTOPB : 0);
+               kParityFlags[static_cast<int>(settings.parity)] | (settings.stop_bits == 2 ? CSTOPB : 0);
   t.c_cc[VMIN] = 1;  // with O_NONBLOCK: no data is EAGAIN, so a read of 0 means hang-up
   t.c_cc[VTIME] = 0;
   if (settings.baud != 0) {
@@ -169,8 +162,9 @@ void TermiosLine::report_open_error(int err) {
     case EPERM: {
       const std::string group = owning_group(path_);
       notice = fit(head + "permission denied (" + group + " group)", head + "permission denied");
-      detail = head + "permission denied on " + path_ + ". The user must be in the group that owns the device, " +
-               group + " (sudo usermod -aG " + group + " $USER, then log in again).";
+      detail = head + "permission denied on " + path_ +
+               ". The user must be in the group that owns the device, " + group + " (sudo usermod -aG " +
+               group + " $USER, then log in again).";
       break;
     }
     case EBUSY:
@@ -322,8 +316,8 @@ void TermiosLine::detach_lost() {
   fd_ = -1;
   lost_ = true;
   write_failed_ = false;
-  reports_.push_back({label_ + ": device lost",
-                      label_ + ": " + path_ + " went away; trying it again every second."});
+  reports_.push_back(
+      {label_ + ": device lost", label_ + ": " + path_ + " went away; trying it again every second."});
   if (clock_) clock_->wake();
 }
 

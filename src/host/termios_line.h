@@ -77,8 +77,8 @@ class TermiosLine final : public pc::SerialLine {
   int fd_ = -1;
   int wake_fd_ = -1;  // eventfd that stops the reader's wait
   bool stop_ = false;
-  bool lost_ = false;         // device away; the reader tries it again once a second
-  bool write_failed_ = false; // transmit saw the device go; the reader closes it
+  bool lost_ = false;          // device away; the reader tries it again once a second
+  bool write_failed_ = false;  // transmit saw the device go; the reader closes it
   termios saved_{};
   pc::LineSettings settings_;
   bool dtr_ = false, rts_ = false;

@@ -12,8 +12,8 @@ TEST(HostPorts, AdaptersByNameFirstThenOnboardUartsByNumber) {
   const std::vector<std::string> onboard = {"/dev/ttyS10", "/dev/ttyS2", "/dev/ttyS0", "/dev/ttyS1"};
   EXPECT_EQ(order_host_ports(by_id, onboard),
             (std::vector<std::string>{"/dev/serial/by-id/usb-FTDI_FT232R_A9XYZ-if00-port0",
-                                      "/dev/serial/by-id/usb-Silicon_CP2102-if00-port0", "/dev/ttyS0", "/dev/ttyS1",
-                                      "/dev/ttyS2", "/dev/ttyS10"}));
+                                      "/dev/serial/by-id/usb-Silicon_CP2102-if00-port0", "/dev/ttyS0",
+                                      "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS10"}));
 }
 
 TEST(HostPorts, OnboardUartNamedByAByIdLinkIsListedOnce) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <vector>
 
 #include "host/host_clock.h"
@@ -53,7 +53,9 @@ struct Pty {
     cfsetospeed(&t, B9600);
     ASSERT_EQ(tcsetattr(master, TCSANOW, &t), 0);
   }
-  void send(const Bytes& bytes) const { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void send(const Bytes& bytes) const {
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   // What the line sent, up to n bytes, waiting at most a few seconds for them.
   Bytes take(size_t n) const {
     Bytes got;
@@ -264,7 +266,8 @@ TEST_F(TermiosLineTest, BusyAndPermissionDeniedForAnUnprivilegedUser) {
       host::TermiosLine line(slave, "COM2", n, nullptr);
       line.open(k4800_8N2, true, true);
       std::fprintf(stderr, "notice: %s\ndetail: %s\n", n.current().c_str(), line.last_error().c_str());
-      return !line.is_open() && n.current() == notice && line.last_error().find(detail_part) != std::string::npos;
+      return !line.is_open() && n.current() == notice &&
+             line.last_error().find(detail_part) != std::string::npos;
     };
   };
 
