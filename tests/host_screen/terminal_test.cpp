@@ -1,0 +1,111 @@
+#include "host/terminal.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/host_clock.h"
+#include "pc/machine.h"
+#include "screen/recording_console.h"
+
+namespace {
+
+std::string drain(int fd) {
+  std::string got;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+  return got;
+}
+
+TEST(TerminalConsole, WritesAnsiOnATerminalAndOnlyTheLinesElsewhere) {
+  for (const bool ansi : {true, false}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    host::TerminalConsole console(fds[1], ansi);
+    console.clear();
+    console.place_cursor(3, 12);
+    console.write_line("Com port (1..6)?");
+    ::close(fds[1]);
+    EXPECT_EQ(drain(fds[0]), ansi ? "\x1b[2J\x1b[H\x1b[12;3HCom port (1..6)?\r\n" : "Com port (1..6)?\n");
+    ::close(fds[0]);
+  }
+}
+
+struct Pty : ::testing::Test {
+  int master = -1, slave = -1;
+  void SetUp() override { ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
+  void TearDown() override {
+    host::restore_terminal();
+    ::close(master);
+    ::close(slave);
+  }
+  termios modes() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return t;
+  }
+};
+
+TEST_F(Pty, RawModeWithoutEchoIsRestoredAtEveryEnd) {
+  const termios before = modes();
+  ASSERT_TRUE(before.c_lflag & ECHO);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  {
+    host::RawTerminal raw(slave);
+    const termios during = modes();
+    EXPECT_FALSE(during.c_lflag & (ECHO | ICANON | ISIG));
+    EXPECT_FALSE(during.c_iflag & (IXON | ICRNL));
+    EXPECT_TRUE(during.c_oflag & OPOST);
+  }
+  EXPECT_EQ(modes().c_lflag, before.c_lflag);
+  EXPECT_EQ(modes().c_iflag, before.c_iflag);
+
+  host::enter_raw_terminal(slave);
+  host::restore_terminal();
+  host::restore_terminal();  // a second end changes nothing
+  EXPECT_EQ(modes().c_lflag, before.c_lflag);
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  host::enter_raw_terminal(fds[0]);  // not a terminal: nothing to do, nothing to restore
+  host::restore_terminal();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST_F(Pty, KeysTypedOnTheTerminalReachTheKeyboardAsBiosCodes) {
+  host::enter_raw_terminal(slave);
+  host::HostClock clock;
+  pc::Machine machine{clock};
+  screen::RecordingConsole console;
+  screen::Keyboard keyboard{machine, console};
+  host::TerminalKeys keys{slave, clock, keyboard};
+  machine.add_source(keys);
+
+  const std::string typed = "q\x1b[A\x1b[[B\r\x1b";  // q, Up, F2 (Linux console), Enter, Escape alone
+  ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::vector<int> codes;
+  const uint64_t give_up = clock.now_us() + 20'000'000;
+  while (codes.size() < 7 && clock.now_us() < give_up) {
+    if (keyboard.key_pressed()) codes.push_back(keyboard.read_key());
+  }
+  EXPECT_EQ(codes, (std::vector<int>{'q', 0, 0x48, 0, 0x3C, 13, 27}));
+
+  ASSERT_EQ(::write(master, "\x03", 1), 1);
+  try {
+    keyboard.read_key();
+    ADD_FAILURE() << "Ctrl-C did not end the program";
+  } catch (const pc::ProgramExit& end) {
+    EXPECT_EQ(end.code, 255);
+  }
+  EXPECT_EQ(console.lines, std::vector<std::string>{"^C"});
+  machine.remove_source(keys);
+}
+
+}  // namespace

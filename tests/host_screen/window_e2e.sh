@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs inside xvfb-run: starts the window fixture, types keys into its window with xdotool
+# and takes a screenshot with ImageMagick's import.  Usage: window_e2e.sh FIXTURE OUTDIR
+set -euo pipefail
+fixture=$1 out=$2
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+
+"$fixture" >"$out/stdout.txt" 2>"$out/stderr.txt" </dev/null &
+pid=$!
+
+wait_for_line() {  # PATTERN COUNT: until stdout holds COUNT lines matching PATTERN
+  for _ in $(seq 400); do
+    [ "$(grep -c "$1" "$out/stdout.txt" || true)" -ge "$2" ] && return 0
+    kill -0 "$pid" 2>/dev/null || { echo "the fixture ended early" >&2; return 1; }
+    sleep 0.05
+  done
+  echo "timed out waiting for '$1'" >&2
+  return 1
+}
+
+wait_for_line '^ready' 1
+wid=$(timeout 20 xdotool search --sync --name '^mpconsole$' | head -n 1)
+echo "$wid" >"$out/window.txt"
+xdotool windowfocus --sync "$wid"
+xdotool key --delay 40 a shift+a F1 Up alt+q ctrl+b Return F12
+wait_for_line '^code' 12
+
+# The last mark is presented at the fixture's next waiting point: look until it shows.
+for _ in $(seq 100); do
+  import -window "$wid" -depth 8 "ppm:$out/shot.ppm"
+  # The twelfth mark (colour 2 for the second code 0 ... here the F12 scan code: colour 4).
+  pixel=$(convert "$out/shot.ppm" -format '%[pixel:p{325,405}]' info:)
+  case "$pixel" in *"170,0,0"*|*"AA0000"*) break ;; esac
+  sleep 0.05
+done
+import -window "$wid" "$out/shot.png"
+
+xdotool key Escape
+wait "$pid"

@@ -1,0 +1,206 @@
+#include "screen/graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "screen/font8x8.h"
+#include "screen/recording_console.h"
+
+namespace {
+
+using screen::FillPattern;
+using screen::Framebuffer;
+using screen::Graphics;
+
+struct GraphicsTest : ::testing::Test {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  screen::RecordingConsole console;
+  screen::HeadlessDisplay display;
+  Graphics graphics{machine, console, display};
+  const Framebuffer& frame = graphics.frame();
+
+  void SetUp() override {
+    graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
+    ASSERT_TRUE(graphics.is_open()) << graphics.failure();
+  }
+
+  // The pixels of colour `colour` inside the box, both corners included.
+  int count(int x1, int y1, int x2, int y2, int colour) const {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) n += frame.at(x, y) == colour;
+    return n;
+  }
+  void fill(int x1, int y1, int x2, int y2, int colour) {
+    graphics.set_fill_style(FillPattern::Solid, colour);
+    graphics.bar(x1, y1, x2, y2);
+  }
+};
+
+TEST_F(GraphicsTest, BarFillsBothCornersInEitherOrderAndNothingAround) {
+  fill(10, 20, 13, 24, 5);
+  fill(33, 44, 30, 40, 6);  // corners given the other way round
+  EXPECT_EQ(count(10, 20, 13, 24, 5), 4 * 5);
+  EXPECT_EQ(count(30, 40, 33, 44, 6), 4 * 5);
+  EXPECT_EQ(count(9, 19, 14, 25, 5), 4 * 5);  // the ring around stays background
+  EXPECT_EQ(count(29, 39, 34, 45, 6), 4 * 5);
+}
+
+TEST_F(GraphicsTest, EmptyPatternFillsWithTheBackgroundWhateverTheColour) {
+  fill(0, 0, 99, 9, 12);
+  graphics.set_fill_style(FillPattern::Empty, 12);
+  graphics.bar(10, 2, 19, 5);
+  EXPECT_EQ(count(10, 2, 19, 5, 0), 10 * 4);
+  EXPECT_EQ(count(0, 0, 99, 9, 12), 100 * 10 - 10 * 4);
+}
+
+TEST_F(GraphicsTest, TextSetsOnlyGlyphPixelsAndAdvancesEightPerCharacter) {
+  fill(100, 100, 131, 107, 9);
+  graphics.set_color(14);
+  graphics.out_text_xy(100, 100, "A B");
+  const int a = count(100, 100, 107, 107, 14);
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(count(100, 100, 107, 107, 9), 64 - a);  // the rest of the cell keeps its colour
+  EXPECT_EQ(count(108, 100, 115, 107, 9), 64);      // the blank draws nothing
+  EXPECT_GT(count(116, 100, 123, 107, 14), 0);
+  EXPECT_EQ(count(124, 100, 131, 107, 9), 64);      // nothing past the last cell
+  EXPECT_EQ(count(100, 99, 131, 99, 0), 32);        // nor above it
+}
+
+TEST_F(GraphicsTest, EveryPrintableGlyphIsDrawnAndDistinctAndTheBlockIsFull) {
+  std::set<screen::Glyph> seen;
+  for (int c = 33; c <= 126; ++c) {
+    const screen::Glyph& g = screen::glyph(static_cast<uint8_t>(c));
+    EXPECT_NE(g, screen::Glyph{}) << "character " << c << " is empty";
+    EXPECT_TRUE(seen.insert(g).second) << "character " << c << " looks like another";
+  }
+  EXPECT_EQ(screen::glyph(' '), screen::Glyph{});
+  graphics.set_color(3);
+  graphics.out_text_xy(200, 200, "\xDB");
+  EXPECT_EQ(count(200, 200, 207, 207, 3), 64);
+}
+
+TEST_F(GraphicsTest, TenBlocksInColourZeroEraseAnEightyPixelField) {
+  graphics.set_color(15);
+  graphics.out_text_xy(5, 270, "<S>CAN OFF");
+  graphics.line(85, 270, 85, 277);  // just right of the field
+  ASSERT_GT(count(5, 270, 84, 277, 15), 0);
+  graphics.set_color(0);
+  graphics.out_text_xy(5, 270, std::string(10, '\xDB'));
+  EXPECT_EQ(count(5, 270, 84, 277, 0), 80 * 8);
+  EXPECT_EQ(count(85, 270, 85, 277, 15), 8);
+}
+
+TEST_F(GraphicsTest, LinesIncludeBothEndsInEitherDirection) {
+  graphics.set_color(2);
+  graphics.line(10, 10, 20, 10);
+  EXPECT_EQ(count(9, 10, 21, 10, 2), 11);
+  EXPECT_EQ(frame.at(9, 10), 0);
+  EXPECT_EQ(frame.at(21, 10), 0);
+
+  graphics.set_color(4);
+  graphics.line(50, 50, 55, 53);
+  EXPECT_EQ(frame.at(50, 50), 4);
+  EXPECT_EQ(frame.at(55, 53), 4);
+  EXPECT_EQ(count(40, 40, 70, 70, 4), 6);  // one pixel per step of the longer axis
+  graphics.set_color(5);
+  graphics.line(55, 53, 50, 50);
+  EXPECT_EQ(count(40, 40, 70, 70, 5), 6);
+}
+
+TEST_F(GraphicsTest, RectangleDrawsTheOutlineOnly) {
+  graphics.set_color(15);
+  graphics.rectangle(0, 0, 799, 599);
+  EXPECT_EQ(count(0, 0, 799, 0, 15), 800);
+  EXPECT_EQ(count(799, 0, 799, 599, 15), 600);
+  EXPECT_EQ(count(0, 599, 799, 599, 15), 800);
+  EXPECT_EQ(count(0, 0, 0, 599, 15), 600);
+  EXPECT_EQ(count(1, 1, 798, 598, 15), 0);
+}
+
+TEST_F(GraphicsTest, DrawingOffTheScreenIsClipped) {
+  graphics.set_color(7);
+  graphics.out_text_xy(796, 596, "WW");
+  graphics.line(-10, 300, 810, 300);
+  fill(-5, -5, 2, 2, 7);
+  EXPECT_EQ(count(0, 300, 799, 300, 7), 800);
+  EXPECT_EQ(count(0, 0, 2, 2, 7), 9);
+  EXPECT_GT(count(796, 596, 799, 599, 7), 0);
+}
+
+// A display that cannot be opened, as on a host without a reachable screen.
+struct NoDisplay final : screen::Display {
+  bool open(const Framebuffer&, std::string& why) override {
+    why = "no display reachable";
+    return false;
+  }
+  void close() override {}
+};
+
+struct ChainProbe {
+  int runs = 0;
+  static void run(void* self) { ++static_cast<ChainProbe*>(self)->runs; }
+};
+
+TEST(GraphicsFailure, NextOperationWritesTheErrorAndEndsWithCodeOneThroughTheChain) {
+  const std::function<void(Graphics&)> operations[] = {
+      [](Graphics& g) { g.set_color(15); },
+      [](Graphics& g) { g.out_text_xy(0, 0, "x"); },
+      [](Graphics& g) { g.line(0, 0, 1, 1); },
+      [](Graphics& g) { g.rectangle(0, 0, 1, 1); },
+      [](Graphics& g) { g.set_fill_style(FillPattern::Solid, 1); },
+      [](Graphics& g) { g.bar(0, 0, 1, 1); },
+  };
+  for (size_t i = 0; i < std::size(operations); ++i) {
+    SCOPED_TRACE("operation " + std::to_string(i));
+    pc::VirtualClock clock;
+    pc::Machine machine{clock};
+    screen::RecordingConsole console;
+    NoDisplay display;
+    Graphics graphics{machine, console, display};
+    ChainProbe probe;
+    machine.chain().register_handler({&ChainProbe::run, &probe});
+
+    graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
+    EXPECT_FALSE(graphics.is_open());
+    EXPECT_NE(graphics.failure().find("no display reachable"), std::string::npos) << graphics.failure();
+    EXPECT_TRUE(console.lines.empty());  // the start itself says nothing
+
+    try {
+      operations[i](graphics);
+      ADD_FAILURE() << "the operation did not end the program";
+    } catch (const pc::ProgramExit& end) {
+      EXPECT_EQ(end.code, 1);
+    }
+    EXPECT_EQ(console.lines, std::vector<std::string>{"BGI Error: Graphics not initialized (use InitGraph)"});
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_EQ(machine.chain().exit_code(), 1);
+  }
+}
+
+TEST(GraphicsFailure, WithoutAGoodStartNothingIsDrawn) {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  screen::RecordingConsole console;
+  screen::HeadlessDisplay display;
+  Graphics graphics{machine, console, display};
+  const int driver = graphics.register_driver("SVGA256");
+  EXPECT_EQ(graphics.register_driver("SVGA256"), driver);
+
+  graphics.init_graph(driver + 1, 3, "c:\\");  // never registered
+  EXPECT_FALSE(graphics.is_open());
+  EXPECT_THROW(graphics.set_color(1), pc::ProgramExit);
+
+  graphics.init_graph(driver, 3, "c:\\");
+  ASSERT_TRUE(graphics.is_open());
+  EXPECT_TRUE(graphics.failure().empty());
+  graphics.close_graph();
+  EXPECT_THROW(graphics.line(0, 0, 5, 5), pc::ProgramExit);
+  EXPECT_EQ(graphics.frame().at(0, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "screen/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "screen/key_table.h"
+#include "screen/recording_console.h"
+#include "screen/scripted_keys.h"
+
+namespace {
+
+using screen::BiosKey;
+using screen::character_key;
+using screen::HostKey;
+using screen::named_key;
+using screen::NamedKey;
+
+TEST(KeyTable, TranslatesEachClassOfKey) {
+  struct Case {
+    HostKey key;
+    std::optional<BiosKey> bios;
+  };
+  const Case cases[] = {
+      // characters as their codes, shift already applied
+      {character_key('a'), BiosKey{'a', 0x1E}},
+      {character_key('Q'), BiosKey{'Q', 0x10}},
+      {character_key('!'), BiosKey{'!', 0}},
+      {character_key('5'), BiosKey{'5', 0}},
+      {named_key(NamedKey::Enter), BiosKey{13, 0x1C}},
+      {named_key(NamedKey::Escape), BiosKey{27, 0x01}},
+      {named_key(NamedKey::Backspace), BiosKey{8, 0x0E}},
+      {named_key(NamedKey::Tab), BiosKey{9, 0x0F}},
+      // Ctrl+letter: 1 to 26
+      {character_key('a', true), BiosKey{1, 0x1E}},
+      {character_key('C', true), BiosKey{3, 0x2E}},
+      {character_key('z', true), BiosKey{26, 0x2C}},
+      // extended keys: 0 and the scan code
+      {named_key(NamedKey::F1), BiosKey{0, 0x3B}},
+      {named_key(NamedKey::F10), BiosKey{0, 0x44}},
+      {named_key(NamedKey::F11), BiosKey{0, 0x85}},
+      {named_key(NamedKey::F12), BiosKey{0, 0x86}},
+      {named_key(NamedKey::Home), BiosKey{0, 0x47}},
+      {named_key(NamedKey::Up), BiosKey{0, 0x48}},
+      {named_key(NamedKey::PageUp), BiosKey{0, 0x49}},
+      {named_key(NamedKey::Left), BiosKey{0, 0x4B}},
+      {named_key(NamedKey::Right), BiosKey{0, 0x4D}},
+      {named_key(NamedKey::End), BiosKey{0, 0x4F}},
+      {named_key(NamedKey::Down), BiosKey{0, 0x50}},
+      {named_key(NamedKey::PageDown), BiosKey{0, 0x51}},
+      {named_key(NamedKey::Insert), BiosKey{0, 0x52}},
+      {named_key(NamedKey::Delete), BiosKey{0, 0x53}},
+      // Alt+letter: the letter key's scan code, shifted or not
+      {character_key('q', false, true), BiosKey{0, 0x10}},
+      {character_key('A', false, true), BiosKey{0, 0x1E}},
+      {character_key('m', false, true), BiosKey{0, 0x32}},
+      // no BIOS code
+      {character_key('1', false, true), std::nullopt},
+      {character_key(0xE9), std::nullopt},
+      {named_key(NamedKey::Break), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = screen::to_bios(c.key);
+    EXPECT_EQ(got.has_value(), c.bios.has_value()) << "character " << int{c.key.character};
+    if (got && c.bios) {
+      EXPECT_EQ(int{got->ascii}, int{c.bios->ascii}) << "character " << int{c.key.character};
+      EXPECT_EQ(int{got->scan}, int{c.bios->scan}) << "character " << int{c.key.character};
+    }
+  }
+}
+
+struct KeyboardTest : ::testing::Test {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  screen::RecordingConsole console;
+  screen::Keyboard keyboard{machine, console};
+
+  void press(HostKey key) { screen::deliver(keyboard, key); }
+};
+
+TEST_F(KeyboardTest, ExtendedKeyComesAsZeroThenItsScanCode) {
+  press(named_key(NamedKey::F1));
+  press(character_key('x'));
+  EXPECT_TRUE(keyboard.key_pressed());
+  EXPECT_EQ(keyboard.read_key(), 0);
+  EXPECT_TRUE(keyboard.key_pressed());  // the held second code counts as waiting
+  EXPECT_EQ(keyboard.read_key(), 0x3B);
+  EXPECT_EQ(keyboard.read_key(), 'x');
+  EXPECT_FALSE(keyboard.key_pressed());
+}
+
+TEST_F(KeyboardTest, FlushEmptiesTheBufferButKeepsTheHeldSecondCode) {
+  press(named_key(NamedKey::PageDown));
+  press(character_key('1'));
+  press(character_key('2'));
+  ASSERT_EQ(keyboard.read_key(), 0);
+  keyboard.FlushKeyboard();
+  EXPECT_TRUE(keyboard.key_pressed());
+  EXPECT_EQ(keyboard.read_key(), 0x51);
+  EXPECT_FALSE(keyboard.key_pressed());
+}
+
+TEST_F(KeyboardTest, BufferHoldsFifteenKeysInOrderAndDropsTheRest) {
+  for (int i = 0; i < 20; ++i) keyboard.push({static_cast<uint8_t>('a' + i), 0});
+  EXPECT_EQ(keyboard.buffered(), 15);
+  std::string read;
+  while (keyboard.key_pressed()) read.push_back(static_cast<char>(keyboard.read_key()));
+  EXPECT_EQ(read, "abcdefghijklmno");
+  // The ring wraps: later keys still come in order.
+  for (int i = 0; i < 10; ++i) keyboard.push({static_cast<uint8_t>('0' + i), 0});
+  read.clear();
+  while (keyboard.key_pressed()) read.push_back(static_cast<char>(keyboard.read_key()));
+  EXPECT_EQ(read, "0123456789");
+}
+
+TEST_F(KeyboardTest, ReadAfterBreakEmptiesTheBufferWritesCaretCAndEndsWith255) {
+  int chain_runs = 0;
+  machine.chain().register_handler({[](void* n) { ++*static_cast<int*>(n); }, &chain_runs});
+  press(character_key('a'));
+  press(named_key(NamedKey::Break));
+  press(character_key('b'));
+  EXPECT_TRUE(keyboard.key_pressed());
+  try {
+    keyboard.read_key();
+    ADD_FAILURE() << "the read did not end the program";
+  } catch (const pc::ProgramExit& end) {
+    EXPECT_EQ(end.code, 255);
+  }
+  EXPECT_EQ(console.lines, std::vector<std::string>{"^C"});
+  EXPECT_EQ(keyboard.buffered(), 0);
+  EXPECT_EQ(chain_runs, 1);
+}
+
+TEST_F(KeyboardTest, BreakIsOnlyActedUponByARead) {
+  press(named_key(NamedKey::Break));
+  keyboard.FlushKeyboard();
+  EXPECT_TRUE(keyboard.key_pressed());
+  EXPECT_TRUE(console.lines.empty());
+  EXPECT_THROW(keyboard.read_key(), pc::ProgramExit);
+}
+
+TEST_F(KeyboardTest, ReadWaitsForTheNextKeyWithoutSpinning) {
+  screen::ScriptedKeys keys{clock, keyboard};
+  machine.add_source(keys);
+  keys.press_at(3'000'000, 'x');
+  keys.press_at(3'000'000, named_key(NamedKey::Up));
+  EXPECT_EQ(keyboard.read_key(), 'x');
+  EXPECT_EQ(clock.now_us(), 3'000'000u);
+  EXPECT_EQ(keyboard.read_key(), 0);
+  EXPECT_EQ(keyboard.read_key(), 0x48);
+  // With no key to come, the read would wait for ever: the virtual clock says so.
+  EXPECT_THROW(keyboard.read_key(), std::logic_error);
+}
+
+TEST_F(KeyboardTest, KeyCheckWithNothingWaitingGivesTheHostAMomentAndTakesKeysInMeanwhile) {
+  screen::ScriptedKeys keys{clock, keyboard};
+  machine.add_source(keys);
+  keys.press_at(12'000, 'k');
+  int checks = 0;
+  while (!keyboard.key_pressed()) ++checks;
+  // Each empty check waited a few milliseconds of clock time instead of returning at once.
+  EXPECT_GE(checks, 2);
+  EXPECT_LE(checks, 12);
+  EXPECT_EQ(clock.now_us(), 12'000u);
+  EXPECT_EQ(keyboard.read_key(), 'k');
+}
+
+}  // namespace
