@@ -35,31 +35,32 @@ void set_record(VfoRecord& r, std::string_view value) {
 
 struct Setting {
   std::string_view key;
+  std::string_view value;
   std::string_view help;
   std::function<void(RadioState&, std::string_view)> apply;
 };
 
 const std::array<Setting, 11>& settings() {
   static const std::array<Setting, 11> table = {{
-      {"vfo_a_hz", "VFO A frequency in Hz", [](RadioState& s, std::string_view v) { set_hz(s.vfo_a, v); }},
-      {"vfo_b_hz", "VFO B frequency in Hz", [](RadioState& s, std::string_view v) { set_hz(s.vfo_b, v); }},
-      {"mode_a", "VFO A mode: LSB USB CW AM FM RTTY PKT, or 0-7", [](RadioState& s, std::string_view v) { set_mode(s.vfo_a, v); }},
-      {"mode_b", "VFO B mode", [](RadioState& s, std::string_view v) { set_mode(s.vfo_b, v); }},
-      {"record_a", "VFO A record, 16 hex bytes", [](RadioState& s, std::string_view v) { set_record(s.vfo_a, v); }},
-      {"record_b", "VFO B record, 16 hex bytes", [](RadioState& s, std::string_view v) { set_record(s.vfo_b, v); }},
-      {"meter_CC", "reading 0-255 of meter code CC (hex), e.g. meter_F1=128", nullptr},
-      {"flags", "the 6 status flag bytes, 12 hex digits", [](RadioState& s, std::string_view v) {
+      {"vfo_a_hz", "HZ", "VFO A frequency in Hz (default 14195000)", [](RadioState& s, std::string_view v) { set_hz(s.vfo_a, v); }},
+      {"vfo_b_hz", "HZ", "VFO B frequency in Hz (default 7050000)", [](RadioState& s, std::string_view v) { set_hz(s.vfo_b, v); }},
+      {"mode_a", "MODE", "VFO A mode: LSB USB CW AM FM RTTY PKT, or 0-7 (default USB)", [](RadioState& s, std::string_view v) { set_mode(s.vfo_a, v); }},
+      {"mode_b", "MODE", "VFO B mode (default LSB)", [](RadioState& s, std::string_view v) { set_mode(s.vfo_b, v); }},
+      {"record_a", "HEX", "the whole VFO A record, 16 hex bytes", [](RadioState& s, std::string_view v) { set_record(s.vfo_a, v); }},
+      {"record_b", "HEX", "the whole VFO B record, 16 hex bytes", [](RadioState& s, std::string_view v) { set_record(s.vfo_b, v); }},
+      {"meter_CC", "VALUE", "reading 0-255 of meter code CC (hex), e.g. meter_F1=128", nullptr},
+      {"flags", "HEX", "the 6 status flag bytes, e.g. 08,20,10,00,00,00", [](RadioState& s, std::string_view v) {
          const auto bytes = parse_hex_bytes(v);
          if (bytes.size() != s.flags.size()) throw std::invalid_argument("flags are 6 bytes");
          std::copy(bytes.begin(), bytes.end(), s.flags.begin());
        }},
-      {"s_meter_jitter", "how far the main S-meter wanders either way, 0-64 (0: still)", [](RadioState& s, std::string_view v) {
+      {"s_meter_jitter", "N", "how far the main S-meter wanders either way, 0-64 (default 4; 0: still)", [](RadioState& s, std::string_view v) {
          s.s_meter_jitter = static_cast<uint8_t>(parse_number(v, 0, 64));
        }},
-      {"contest_number", "the contest number, 1-9999", [](RadioState& s, std::string_view v) {
+      {"contest_number", "N", "the contest number, 1-9999 (default 1)", [](RadioState& s, std::string_view v) {
          s.contest_number = static_cast<int>(parse_number(v, kContestNumberMin, kContestNumberMax));
        }},
-      {"pacing_ms", "pause between reply bytes in ms, as the pacing command sets it", [](RadioState& s, std::string_view v) {
+      {"pacing_ms", "MS", "pause between reply bytes, as the pacing command sets it (default 0)", [](RadioState& s, std::string_view v) {
          s.pacing_ms = static_cast<uint8_t>(parse_number(v, 0, 255));
        }},
   }};
@@ -131,10 +132,10 @@ void load_state_file(RadioState& state, const std::string& path) {
   read_state(state, in, path);
 }
 
-std::string settings_help() {
-  std::string text;
-  for (const auto& s : settings()) text += "  " + std::string(s.key) + std::string(16 - s.key.size(), ' ') + std::string(s.help) + "\n";
-  return text;
+std::vector<SettingInfo> setting_list() {
+  std::vector<SettingInfo> list;
+  for (const auto& s : settings()) list.push_back({s.key, s.value, s.help});
+  return list;
 }
 
 }  // namespace radio

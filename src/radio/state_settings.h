@@ -19,8 +19,13 @@ void apply_setting(RadioState& state, std::string_view key, std::string_view val
 void read_state(RadioState& state, std::istream& in, const std::string& name);
 void load_state_file(RadioState& state, const std::string& path);
 
-// The keys and what they take, one per line, for --help.
-std::string settings_help();
+struct SettingInfo {
+  std::string_view key;
+  std::string_view value;  // what it takes, e.g. "HZ"
+  std::string_view help;
+};
+// Every key, in a sensible order for --help.
+std::vector<SettingInfo> setting_list();
 
 // "08 20 10", "08,20,10" or "082010". Throws std::invalid_argument.
 std::vector<uint8_t> parse_hex_bytes(std::string_view text);

@@ -1,0 +1,119 @@
+#include "host/pty_endpoint.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+
+}  // namespace
+
+void set_raw_4800_8n2(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) fail("tcgetattr");
+  cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);
+  t.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, B4800);
+  cfsetospeed(&t, B4800);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) fail("tcsetattr");
+}
+
+PtyEndpoint PtyEndpoint::pseudo_terminal(std::string link_path) {
+  PtyEndpoint e;
+  e.pty_ = true;
+  e.link_path_ = std::move(link_path);
+  e.open_pseudo_terminal();
+  return e;
+}
+
+PtyEndpoint PtyEndpoint::serial_device(const std::string& path) {
+  PtyEndpoint e;
+  e.path_ = path;
+  e.fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (e.fd_ < 0) fail(path);
+  set_raw_4800_8n2(e.fd_);
+  return e;
+}
+
+PtyEndpoint::PtyEndpoint(PtyEndpoint&& other) noexcept { *this = std::move(other); }
+
+PtyEndpoint& PtyEndpoint::operator=(PtyEndpoint&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    pty_ = other.pty_;
+    path_ = std::move(other.path_);
+    link_path_ = std::exchange(other.link_path_, {});
+  }
+  return *this;
+}
+
+PtyEndpoint::~PtyEndpoint() { close(); }
+
+void PtyEndpoint::open_pseudo_terminal() {
+  fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) fail("posix_openpt");
+  char name[128];
+  if (grantpt(fd_) != 0 || unlockpt(fd_) != 0 || ptsname_r(fd_, name, sizeof name) != 0) {
+    const int saved = errno;
+    ::close(std::exchange(fd_, -1));
+    errno = saved;
+    fail("pseudo-terminal");
+  }
+  path_ = name;
+  // The settings live with the pair, so the client finds the line raw at 4800 8N2.
+  set_raw_4800_8n2(fd_);
+  point_link();
+}
+
+void PtyEndpoint::close() {
+  if (fd_ < 0) return;
+  ::close(std::exchange(fd_, -1));
+  remove_link();
+}
+
+void PtyEndpoint::reopen() {
+  close();
+  if (pty_) open_pseudo_terminal();
+  else *this = serial_device(path_);
+}
+
+void PtyEndpoint::discard_output() {
+  if (pty_ && fd_ >= 0) tcflush(fd_, TCOFLUSH);
+}
+
+void PtyEndpoint::point_link() {
+  if (link_path_.empty()) return;
+  // Made aside and renamed into place: a link left by an earlier run is replaced in one step.
+  // Anything else at that path is not ours to replace.
+  struct stat st{};
+  if (::lstat(link_path_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    errno = EEXIST;
+    fail(link_path_ + " exists and is not a symlink");
+  }
+  const std::string temp = link_path_ + ".new";
+  ::unlink(temp.c_str());
+  if (::symlink(path_.c_str(), temp.c_str()) != 0) fail("symlink " + temp);
+  if (::rename(temp.c_str(), link_path_.c_str()) != 0) fail("rename " + link_path_);
+}
+
+void PtyEndpoint::remove_link() {
+  if (!link_path_.empty()) ::unlink(link_path_.c_str());
+}
+
+}  // namespace host
