@@ -56,6 +56,9 @@ bool SdlWindow::start(std::string& why) {
   // The program handles its own signals; SDL must not turn them into quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // An 800 x 600 picture at 60 frames a second is little work: the software renderer
+  // draws it without a GPU driver, the same on a desktop, a remote X server or Xvfb.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("SDL could not start its video: ") + SDL_GetError();
     return false;
@@ -74,8 +77,7 @@ bool SdlWindow::start(std::string& why) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, screen::kScreenWidth, screen::kScreenHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     why = std::string("SDL could not draw in the window: ") + SDL_GetError();
     return false;
