@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace link {
+namespace mp::link {
 
 ByteString::ByteString(std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) append(b);
@@ -47,4 +47,4 @@ bool ByteString::operator==(const ByteString& other) const {
   return std::equal(bytes_.begin(), bytes_.begin() + length() + 1, other.bytes_.begin());
 }
 
-}  // namespace link
+}  // namespace mp::link

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace link {
+namespace mp::link {
 
 // A length byte and positions 1 to 255. Assigning a byte string of length L writes the length
 // and positions 1 to L and leaves positions L + 1 to 255 as they were: the VFO-B panel reads
@@ -42,4 +42,8 @@ class ByteString {
   std::array<uint8_t, kCapacity + 1> bytes_{};
 };
 
-}  // namespace link
+}  // namespace mp::link
+
+// POSIX declares a function ::link, so a namespace of that name cannot stand at global scope.
+// It stands in mp; this directive lets `link::` reach it, while ::link stays the POSIX call.
+using namespace mp;

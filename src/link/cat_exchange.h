@@ -5,7 +5,7 @@
 #include "link/serial_driver.h"
 #include "pc/machine.h"
 
-namespace link {
+namespace mp::link {
 
 // One command, then its reply, over the serial driver. Every wait halts the virtual PC
 // instead of spinning.
@@ -15,6 +15,9 @@ class CatExchange {
   static constexpr uint64_t kReplyMarginUs = 400'000;
   // After a reply timed out, what trickles in is dropped until the line is quiet this long.
   static constexpr uint64_t kQuietUs = 50'000;
+  // A line that never goes quiet (noise, a device streaming at another rate) must not hold
+  // the console: the discarding stops after this long, and the next command discards again.
+  static constexpr uint64_t kQuietLimitUs = 1'000'000;
 
   CatExchange(pc::Machine& machine, SerialDriver& driver);
 
@@ -27,8 +30,12 @@ class CatExchange {
   ByteString ReceiveCatReply(int16_t n);
 
  private:
+  void WaitForQuietLine();
+
   pc::Machine& machine_;
   SerialDriver& driver_;
 };
 
-}  // namespace link
+}  // namespace mp::link
+
+using namespace mp;

@@ -5,7 +5,7 @@
 #include "pc/far_proc.h"
 #include "pc/machine.h"
 
-namespace link {
+namespace mp::link {
 
 // The interrupt-driven driver for one 8250 UART, through inb/outb only. Its state is private;
 // the receive handler is the only writer of the ring and its head, SerialReadByte the only
@@ -24,6 +24,9 @@ class SerialDriver {
   bool SerialDataReady() const;
   uint8_t SerialReadByte();
 
+  // Step 2 of SerialSendByte alone: returns once THRE is set (at once on a closed link), so
+  // that the CAT exchange can discard stale bytes at the last moment before a byte goes out.
+  void WaitTransmitterReady();
   // Drops every unread byte (the CAT exchange discards stale bytes before a command).
   void DiscardUnread();
   bool IsOpen() const { return ActivePortBase != 0; }
@@ -48,4 +51,6 @@ class SerialDriver {
   uint64_t char_time_us_ = 0;
 };
 
-}  // namespace link
+}  // namespace mp::link
+
+using namespace mp;
