@@ -45,9 +45,13 @@ void Uart8250::latch_received() {
 }
 
 void Uart8250::update_irq() {
+  // OUT2 enables the port's driver on the interrupt line. With it clear the UART leaves the
+  // line alone, as on a PC, so that another port on the same IRQ can use it.
   const bool out2 = (mcr_ & kMcrOut2) != 0;
+  if (!out2 && !driving_irq_) return;
   const bool request = ((ier_ & kIerReceive) && data_ready_) || ((ier_ & kIerTransmit) && thre_interrupt_);
   pic_.set_line(irq_, out2 && request);
+  driving_irq_ = out2;
 }
 
 void Uart8250::update() {

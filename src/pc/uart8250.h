@@ -55,6 +55,7 @@ class Uart8250 final : public IoDevice {
   std::optional<uint8_t> thr_;     // a byte waiting for the shift register
   uint64_t shift_busy_until_us_ = 0;
   bool thre_interrupt_ = false;    // cleared by an IIR read that reports it, or a THR write
+  bool driving_irq_ = false;       // OUT2 was set at the last update of the line
 };
 
 }  // namespace pc
