@@ -271,6 +271,7 @@ class Simulator {
       if (!endpoint_.is_pseudo_terminal()) throw std::runtime_error(endpoint_.path() + ": device lost");
       attached_ = false;
       model_.clear_line();
+      endpoint_.drop_unread();
       note("client closed the device");
     }
   }
@@ -280,7 +281,6 @@ class Simulator {
     pollfd pfd{endpoint_.fd(), POLLIN, 0};
     if (::poll(&pfd, 1, 0) < 0 || (pfd.revents & POLLHUP)) return;
     attached_ = true;
-    endpoint_.discard_output();
     note("client opened the device");
   }
 

@@ -93,8 +93,14 @@ void PtyEndpoint::reopen() {
   else *this = serial_device(path_);
 }
 
-void PtyEndpoint::discard_output() {
-  if (pty_ && fd_ >= 0) tcflush(fd_, TCOFLUSH);
+void PtyEndpoint::drop_unread() {
+  if (!pty_ || fd_ < 0) return;
+  // Bytes the master wrote wait in the slave's input, also while nobody has it open; only a
+  // flush through the slave removes them.
+  const int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return;
+  tcflush(slave, TCIFLUSH);
+  ::close(slave);
 }
 
 void PtyEndpoint::point_link() {

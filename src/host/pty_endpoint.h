@@ -32,8 +32,9 @@ class PtyEndpoint {
   // pseudo-terminal (a new path) with the link pointing at it.
   void close();
   void reopen();
-  // Drops what was sent but not yet read by the client (pseudo-terminal only).
-  void discard_output();
+  // Drops what was sent but not read by a client that has closed the device, so that the next
+  // one to open it does not take it for its own reply (pseudo-terminal only).
+  void drop_unread();
 
  private:
   void open_pseudo_terminal();
