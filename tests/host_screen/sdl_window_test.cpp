@@ -1,5 +1,7 @@
 #include "host/sdl_window.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -100,6 +102,8 @@ TEST_F(SdlWindowTest, CloseButtonEndsWithCodeZeroOrRunsTheGivenAction) {
 }
 
 TEST_F(SdlWindowTest, NoReachableDisplayIsAFailedStartWithTheReason) {
+  // A console with a graphics card is a reachable display (SDL's KMS/DRM driver).
+  if (access("/dev/dri", F_OK) == 0) GTEST_SKIP() << "/dev/dri exists here";
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
