@@ -111,8 +111,8 @@ int main() {
   host::SdlAudio audio;
   screen::Graphics graphics(machine, text, window);
   screen::Speaker speaker(machine, audio);
-  link::SerialDriver driver(machine);
-  link::CatExchange cat(machine, driver);
+  mp::link::SerialDriver driver(machine);
+  mp::link::CatExchange cat(machine, driver);
 
   console::Globals g;
   const console::Services s{machine, driver, cat, graphics, keyboard, speaker, text};

@@ -57,8 +57,8 @@ void EnterFrequency(Globals& g, const Services& s, const FrequencyEntry& e) {
   std::array<char, 6> d{};
   ReadDigits(g, s, e, d);
   // In 10 Hz steps, least significant byte first: 0 d1 | d2 d3 | d4 d5 | 0 0.
-  g.CommandPart = link::ByteString{0x00, Packed(d[4], d[5]), Packed(d[2], d[3]), Packed('0', d[1])};
-  link::ByteString command = g.CommandPart;
+  g.CommandPart = mp::link::ByteString{0x00, Packed(d[4], d[5]), Packed(d[2], d[3]), Packed('0', d[1])};
+  mp::link::ByteString command = g.CommandPart;
   command.append(e.opcode);
   s.cat.SendCatCommand(command);
   s.graphics.set_color(0);

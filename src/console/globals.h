@@ -16,10 +16,10 @@ struct Globals {
   uint8_t ScanEnabled = 0;
   CharSet ValidKeys;
   CharSet DigitKeys;
-  link::ByteString CommandBuffer;
-  link::ByteString CommandPart;
-  link::ByteString ReplyBuffer;
-  link::ByteString MeterCode;
+  mp::link::ByteString CommandBuffer;
+  mp::link::ByteString CommandPart;
+  mp::link::ByteString ReplyBuffer;
+  mp::link::ByteString MeterCode;
   uint8_t MeterRawValue = 0;
   int16_t MeterBarEnd = 0;
   int32_t WorkValue1 = 0, WorkValue2 = 0, WorkValue3 = 0, WorkValue4 = 0, WorkValue5 = 0, WorkValue6 = 0;

@@ -138,7 +138,7 @@ void SendMessageCommand(Globals& g, const Services& s, uint8_t code) {
   s.speaker.sound(kMessageBeepHz);
   s.speaker.delay(kMessageBeepMs);
   s.speaker.nosound();
-  g.ReplyBuffer = link::ByteString{0x00, code, 0x01, 0x1B, 0x70};
+  g.ReplyBuffer = mp::link::ByteString{0x00, code, 0x01, 0x1B, 0x70};
   s.cat.SendCatCommand(g.ReplyBuffer);
 }
 

@@ -12,8 +12,8 @@ namespace console {
 // The services the program's procedures call, wired by the main (or by a test).
 struct Services {
   pc::Machine& machine;
-  link::SerialDriver& driver;
-  link::CatExchange& cat;
+  mp::link::SerialDriver& driver;
+  mp::link::CatExchange& cat;
   screen::Graphics& graphics;
   screen::Keyboard& keyboard;
   screen::Speaker& speaker;

@@ -55,8 +55,8 @@ struct Rig {
   screen::Keyboard keyboard{machine, text};
   ToneRecorder audio{clock};
   screen::Speaker speaker{machine, audio};
-  link::SerialDriver driver{machine};
-  link::CatExchange cat{machine, driver};
+  mp::link::SerialDriver driver{machine};
+  mp::link::CatExchange cat{machine, driver};
   screen::ScriptedKeys keys{clock, keyboard};
   Probe probe{clock};
   console::Globals g;
@@ -107,7 +107,7 @@ struct Rig {
     machine.sleep_until(now() + 50 * kMs);
     std::vector<std::string> out;
     for (size_t i = from * 5; i + 5 <= wire.sent.size(); i += 5) {
-      link::ByteString c;
+      mp::link::ByteString c;
       for (size_t k = i; k < i + 5; ++k) c.append(wire.sent[k].byte);
       out.push_back(c.hex());
     }
