@@ -68,7 +68,9 @@ class StreamLine final : public pc::SerialLine {
 struct Meter {
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
   std::clock_t cpu = std::clock();
-  double wall_s() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
+  double wall_s() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  }
   double cpu_s() const { return static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC; }
 };
 
@@ -90,17 +92,20 @@ void Throughput(pc::Clock& clock, uint64_t count, const char* title) {
     const auto want = static_cast<int16_t>(std::min<uint64_t>(255, count - read));
     const link::ByteString chunk = cat.ReceiveCatReply(want);
     if (chunk.length() == 0) break;
-    for (int i = 1; i <= chunk.length(); ++i, ++read) mismatched += chunk[i] != static_cast<uint8_t>(read * 7);
+    for (int i = 1; i <= chunk.length(); ++i, ++read)
+      mismatched += chunk[i] != static_cast<uint8_t>(read * 7);
   }
   const double wall = meter.wall_s(), cpu = meter.cpu_s();
   const double line_s = static_cast<double>(clock.now_us() - t0) / 1e6;
   std::printf("%s\n", title);
-  std::printf("  pushed %llu, read %llu, lost %llu, out of order %llu\n", static_cast<unsigned long long>(line.pushed()),
-              static_cast<unsigned long long>(read), static_cast<unsigned long long>(line.pushed() - read),
+  std::printf("  pushed %llu, read %llu, lost %llu, out of order %llu\n",
+              static_cast<unsigned long long>(line.pushed()), static_cast<unsigned long long>(read),
+              static_cast<unsigned long long>(line.pushed() - read),
               static_cast<unsigned long long>(mismatched));
   std::printf("  line time %.3f s: %.0f bytes/s on the line\n", line_s, static_cast<double>(read) / line_s);
-  std::printf("  host wall %.3f s, cpu %.3f s (%.1f %% of one core): %.0f bytes/s, %.3f us of cpu per byte\n", wall,
-              cpu, 100.0 * cpu / wall, static_cast<double>(read) / wall, cpu * 1e6 / static_cast<double>(read));
+  std::printf("  host wall %.3f s, cpu %.3f s (%.1f %% of one core): %.0f bytes/s, %.3f us of cpu per byte\n",
+              wall, cpu, 100.0 * cpu / wall, static_cast<double>(read) / wall,
+              cpu * 1e6 / static_cast<double>(read));
   driver.SerialClose();
 }
 
@@ -121,7 +126,8 @@ void SilentRadio(host::HostClock& clock, double seconds) {
     ++calls;
   }
   const double wall = meter.wall_s(), cpu = meter.cpu_s();
-  std::printf("Waiting for a radio that never answers (4800 8N2, %d x status update + 255-byte reply)\n", calls);
+  std::printf("Waiting for a radio that never answers (4800 8N2, %d x status update + 255-byte reply)\n",
+              calls);
   std::printf("  wall %.3f s, cpu %.4f s: %.3f %% of one core\n", wall, cpu, 100.0 * cpu / wall);
   driver.SerialClose();
 }
@@ -130,7 +136,8 @@ void SilentRadio(host::HostClock& clock, double seconds) {
 
 int main() {
   pc::VirtualClock virtual_clock;
-  Throughput(virtual_clock, 2'000'000, "115200 8N1, virtual clock (host speed of UART model + interrupt + ring)");
+  Throughput(virtual_clock, 2'000'000,
+             "115200 8N1, virtual clock (host speed of UART model + interrupt + ring)");
   host::HostClock host_clock;
   Throughput(host_clock, 23'000, "115200 8N1, real time (2 s of continuous input)");
   SilentRadio(host_clock, 2.0);

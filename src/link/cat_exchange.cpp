@@ -29,7 +29,8 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
   n = std::min<int16_t>(n, ByteString::kCapacity);
   const uint64_t char_us = driver_.CharTimeUs();
   // n characters, and the command's last byte, which may still be on its way out.
-  const uint64_t deadline = machine_.clock().now_us() + (static_cast<uint64_t>(n) + 1) * char_us + kReplyMarginUs;
+  const uint64_t deadline =
+      machine_.clock().now_us() + (static_cast<uint64_t>(n) + 1) * char_us + kReplyMarginUs;
 
   if (!driver_.IsOpen()) {
     // No radio to wait for, but a console on a closed link must not spin on its panels.

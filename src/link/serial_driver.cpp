@@ -37,9 +37,13 @@ constexpr std::array<uint16_t, 6> IrqMaskTable = {0x00EF, 0x00F7, 0x00EF, 0x00F7
 
 constexpr uint16_t kLastSlot = SerialDriver::kRingSlots - 1;
 
-uint16_t NextSlot(uint16_t slot) { return slot == kLastSlot ? uint16_t{0} : static_cast<uint16_t>(slot + 1); }
+uint16_t NextSlot(uint16_t slot) {
+  return slot == kLastSlot ? uint16_t{0} : static_cast<uint16_t>(slot + 1);
+}
 
-uint16_t At(uint16_t base, uint16_t offset) { return static_cast<uint16_t>(base + offset); }
+uint16_t At(uint16_t base, uint16_t offset) {
+  return static_cast<uint16_t>(base + offset);
+}
 
 template <typename Table>
 auto Entry(const Table& table, int index) {
@@ -71,8 +75,8 @@ void SerialDriver::SerialInit() {
   machine_.chain().register_handler(pc::FarProc{&SerialExitHandler, this});
 }
 
-void SerialDriver::SerialOpen(int8_t port_index, int8_t baud_index, int8_t parity_index, int8_t data_bits_index,
-                              int8_t stop_bits_index) {
+void SerialDriver::SerialOpen(int8_t port_index, int8_t baud_index, int8_t parity_index,
+                              int8_t data_bits_index, int8_t stop_bits_index) {
   // No UART at this port: the link stays closed, and nothing is programmed at address 0.
   if (Entry(PortBaseTable, port_index) == 0) return;
 
@@ -87,8 +91,9 @@ void SerialDriver::SerialOpen(int8_t port_index, int8_t baud_index, int8_t parit
   machine_.cpu().set_vector(vector, pc::FarProc{&SerialReceiveInterrupt, this});
   machine_.cpu().disable_interrupts();
   const uint16_t divisor = Entry(BaudDivisorTable, baud_index);
-  const uint8_t lcr = static_cast<uint8_t>(Entry(ParityBitsTable, parity_index) | Entry(DataBitsTable, data_bits_index) |
-                                           Entry(StopBitsTable, stop_bits_index));
+  const uint8_t lcr =
+      static_cast<uint8_t>(Entry(ParityBitsTable, parity_index) | Entry(DataBitsTable, data_bits_index) |
+                           Entry(StopBitsTable, stop_bits_index));
   machine_.outb(At(ActivePortBase, kLcr), kLcrDlab);
   machine_.outb(At(ActivePortBase, kIerDlm), static_cast<uint8_t>(divisor >> 8));
   machine_.outb(At(ActivePortBase, kRbrThrDll), static_cast<uint8_t>(divisor & 0xFF));
@@ -154,7 +159,9 @@ void SerialDriver::SerialSendByte(uint8_t value) {
   machine_.outb(At(ActivePortBase, kRbrThrDll), value);
 }
 
-bool SerialDriver::SerialDataReady() const { return RingTail != RingHead; }
+bool SerialDriver::SerialDataReady() const {
+  return RingTail != RingHead;
+}
 
 uint8_t SerialDriver::SerialReadByte() {
   const uint16_t tail = RingTail;
@@ -163,6 +170,8 @@ uint8_t SerialDriver::SerialReadByte() {
   return value;
 }
 
-void SerialDriver::DiscardUnread() { RingTail = RingHead; }
+void SerialDriver::DiscardUnread() {
+  RingTail = RingHead;
+}
 
 }  // namespace mp::link

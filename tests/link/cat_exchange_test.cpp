@@ -13,10 +13,14 @@ using link::CatExchange;
 constexpr uint64_t kCharUs = LinkRig::kCharUs;
 const ByteString kStatusUpdate{0x00, 0x00, 0x00, 0x03, 0x10};
 const ByteString kReadFlags{0x00, 0x00, 0x00, 0x01, 0xFA};
-ByteString ReadMeter(uint8_t code) { return {code, 0x00, 0x00, 0x00, 0xF7}; }
+ByteString ReadMeter(uint8_t code) {
+  return {code, 0x00, 0x00, 0x00, 0xF7};
+}
 
 // The wait a reply of n bytes gets: its characters, the command's last byte, the margin.
-uint64_t Limit(int n) { return (static_cast<uint64_t>(n) + 1) * kCharUs + CatExchange::kReplyMarginUs; }
+uint64_t Limit(int n) {
+  return (static_cast<uint64_t>(n) + 1) * kCharUs + CatExchange::kReplyMarginUs;
+}
 
 struct CatExchangeTest : LinkFixture {};
 
@@ -79,7 +83,12 @@ TEST_F(CatExchangeTest, TimeLimitReturnsWhatCameAndDiscardsTheLateTail) {
   const Case cases[] = {
       {"silent radio", "", 5, {}, 0, Limit(5) + CatExchange::kQuietUs, kNoReply},
       {"three bytes of five", "", 5, {{10'000, {1, 2, 3}}}, 3, Limit(5) + CatExchange::kQuietUs, kNoReply},
-      {"the line's own notice stays", "COM1: device lost", 32, {}, 0, Limit(32) + CatExchange::kQuietUs,
+      {"the line's own notice stays",
+       "COM1: device lost",
+       32,
+       {},
+       0,
+       Limit(32) + CatExchange::kQuietUs,
        "COM1: device lost"},
       {"late tail trickles in",
        "",
@@ -88,7 +97,8 @@ TEST_F(CatExchangeTest, TimeLimitReturnsWhatCameAndDiscardsTheLateTail) {
        3,
        Limit(5) + 60'000 + CatExchange::kQuietUs,
        kNoReply},
-      {"line never quiet", "", 5, NoiseAfter(Limit(5) + 5'000), 0, Limit(5) + CatExchange::kQuietLimitUs, kNoReply},
+      {"line never quiet", "", 5, NoiseAfter(Limit(5) + 5'000), 0, Limit(5) + CatExchange::kQuietLimitUs,
+       kNoReply},
       {"whole reply at the limit", kNoReply, 5, {{Limit(5), {1, 2, 3, 4, 5}}}, 5, Limit(5), ""},
   };
   for (const Case& c : cases) {
@@ -138,16 +148,21 @@ const std::vector<Exchange> kPass = {
 
 Bytes ReplyFor(const Bytes& command, int n) {
   Bytes reply;
-  for (int i = 0; i < n; ++i) reply.push_back(static_cast<uint8_t>(command[0] * 61 + command[4] * 17 + i * 29 + 3));
+  for (int i = 0; i < n; ++i)
+    reply.push_back(static_cast<uint8_t>(command[0] * 61 + command[4] * 17 + i * 29 + 3));
   return reply;
 }
 
-int ReplyLength(const Bytes& command) { return command[4] == 0x10 ? 32 : command[4] == 0xF7 ? 5 : 6; }
+int ReplyLength(const Bytes& command) {
+  return command[4] == 0x10 ? 32 : command[4] == 0xF7 ? 5 : 6;
+}
 
 // The radio answers every read with its reply, plus `extra` bytes; returns how many replies
 // came back different from what it sent.
 int WrongReplies(LinkRig& rig, int extra) {
-  rig.com1().answer = [extra](const Bytes& command) { return ReplyFor(command, ReplyLength(command) + extra); };
+  rig.com1().answer = [extra](const Bytes& command) {
+    return ReplyFor(command, ReplyLength(command) + extra);
+  };
   int wrong = 0;
   for (const Exchange& e : kPass) {
     rig.cat.SendCatCommand(e.command);

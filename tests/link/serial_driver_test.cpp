@@ -7,11 +7,17 @@ namespace {
 using pc::PortAccess;
 using Kind = PortAccess::Kind;
 
-PortAccess In(int port, int value) { return {Kind::In, static_cast<uint16_t>(port), static_cast<uint8_t>(value)}; }
-PortAccess Out(int port, int value) { return {Kind::Out, static_cast<uint16_t>(port), static_cast<uint8_t>(value)}; }
+PortAccess In(int port, int value) {
+  return {Kind::In, static_cast<uint16_t>(port), static_cast<uint8_t>(value)};
+}
+PortAccess Out(int port, int value) {
+  return {Kind::Out, static_cast<uint16_t>(port), static_cast<uint8_t>(value)};
+}
 
 int outside_calls = 0;
-void Outside(void*) { ++outside_calls; }
+void Outside(void*) {
+  ++outside_calls;
+}
 const pc::FarProc kOutside{&Outside, nullptr};
 
 struct PortCase {
@@ -57,8 +63,8 @@ TEST_F(SerialDriverTest, OpenAndCloseProgramEachPortInOrder) {
     m.bus().clear_accesses();
     d.SerialClose();
     EXPECT_EQ(m.bus().accesses(),
-              (std::vector<PortAccess>{Out(b + 4, 0x00), In(0x21, p.mask_open), Out(0x21, 0xB8), Out(b + 1, 0x00),
-                                       In(b + 2, 0x01)}));
+              (std::vector<PortAccess>{Out(b + 4, 0x00), In(0x21, p.mask_open), Out(0x21, 0xB8),
+                                       Out(b + 1, 0x00), In(b + 2, 0x01)}));
     EXPECT_EQ(m.cpu().vector(p.vector), kOutside);
     EXPECT_EQ(m.pic().mask() & 0x18, 0x18);  // both IRQ 3 and IRQ 4, whichever was open
     EXPECT_TRUE(m.cpu().interrupts_enabled());
