@@ -8,6 +8,8 @@
 
 namespace {
 
+using RadioModel = ModelFixture;
+
 using radio::RadioState;
 using Bytes = std::vector<uint8_t>;
 
@@ -92,16 +94,16 @@ TEST_P(CommandTable, AnswersAndChangesStateAsTheRadioWould) {
   EXPECT_EQ(take(1'000'000), (Bytes{0x08, 0x20, 0x10, 0x00, 0x00, 0x00}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandTable, ::testing::ValuesIn(kCases), [](const auto& p) { return test_name(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(RadioCommands, CommandTable, ::testing::ValuesIn(kCases), [](const auto& p) { return test_name(p.param.name); });
 
-TEST_F(ModelFixture, ANewFrequencyShowsInTheNextStatusUpdate) {
+TEST_F(RadioModel, ANewFrequencyShowsInTheNextStatusUpdate) {
   send({0x00, 0x95, 0x41, 0x01, 0x8A});  // VFO B to 14195 kHz
   const Bytes reply = exchange({0x00, 0x00, 0x00, 0x03, 0x10});
   ASSERT_EQ(reply.size(), 32u);
   EXPECT_EQ(Bytes(reply.begin() + 17, reply.begin() + 21), (Bytes{0x01, 0x5A, 0x8E, 0xC0}));
 }
 
-TEST_F(ModelFixture, BytesAreFramedByCountSoALostByteShiftsTheFraming) {
+TEST_F(RadioModel, BytesAreFramedByCountSoALostByteShiftsTheFraming) {
   // The 00 of the first command was lost: its rest and the next command's head make a command
   // of their own, and the tail waits for more.
   EXPECT_TRUE(exchange({0x00, 0x00, 0x01, 0xFA, 0x00, 0x00, 0x00, 0x03, 0x10}).empty());
@@ -110,7 +112,7 @@ TEST_F(ModelFixture, BytesAreFramedByCountSoALostByteShiftsTheFraming) {
   EXPECT_TRUE(exchange({0x00, 0x00}).empty());
 }
 
-TEST_F(ModelFixture, APartialCommandIsDroppedAfterAPauseOfASecond) {
+TEST_F(RadioModel, APartialCommandIsDroppedAfterAPauseOfASecond) {
   send({0x00, 0x00, 0x00}, 0);
   // Half a second is not a pause: the bytes join the pending ones.
   send({0x00, 0x00}, 500'000);  // 00 00 00 00 00: unknown, no answer
@@ -125,7 +127,7 @@ TEST_F(ModelFixture, APartialCommandIsDroppedAfterAPauseOfASecond) {
   EXPECT_TRUE(noted);
 }
 
-TEST_F(ModelFixture, TheMainSMeterLivesButStaysNearItsValue) {
+TEST_F(RadioModel, TheMainSMeterLivesButStaysNearItsValue) {
   model.state().s_meter_jitter = 4;
   std::vector<int> readings;
   for (int i = 0; i < 40; ++i) {
@@ -149,7 +151,7 @@ TEST_F(ModelFixture, TheMainSMeterLivesButStaysNearItsValue) {
   }
 }
 
-TEST_F(ModelFixture, LogsEveryCommandAndReplyWithItsMeaning) {
+TEST_F(RadioModel, LogsEveryCommandAndReplyWithItsMeaning) {
   exchange({0x00, 0x95, 0x41, 0x01, 0x0A}, 1'500'000);
   exchange({0xF1, 0x00, 0x00, 0x00, 0xF7}, 2'000'000);
   ASSERT_EQ(log.size(), 3u);

@@ -4,6 +4,8 @@
 
 namespace {
 
+using RadioFaults = ModelFixture;
+
 using Bytes = std::vector<uint8_t>;
 using radio::Faults;
 
@@ -49,9 +51,9 @@ TEST_P(FaultTable, ShapesTheReplies) {
   EXPECT_EQ(model.state().vfo_b.frequency_hz(), 14'195'000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(kCases), [](const auto& p) { return test_name(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(RadioFaultTable, FaultTable, ::testing::ValuesIn(kCases), [](const auto& p) { return test_name(p.param.name); });
 
-TEST_F(ModelFixture, ALateReplyComesAfterTheExtraDelay) {
+TEST_F(RadioFaults, ALateReplyComesAfterTheExtraDelay) {
   model.set_timing({10'000, 0, 1'000'000});
   Faults f;
   f.late_us = 3'000'000;
@@ -62,7 +64,7 @@ TEST_F(ModelFixture, ALateReplyComesAfterTheExtraDelay) {
   EXPECT_EQ(take(3'011'000), kPitch);
 }
 
-TEST_F(ModelFixture, GarbageBurstsComeAtRandomMomentsFromTheSeed) {
+TEST_F(RadioFaults, GarbageBurstsComeAtRandomMomentsFromTheSeed) {
   Faults f;
   f.garbage_mean_us = 10'000;
   f.garbage_max_bytes = 4;
@@ -104,7 +106,7 @@ TEST_F(ModelFixture, GarbageBurstsComeAtRandomMomentsFromTheSeed) {
   EXPECT_GT(line.size(), 40u);
 }
 
-TEST_F(ModelFixture, TheRadioGoesAwayAndComesBack) {
+TEST_F(RadioFaults, TheRadioGoesAwayAndComesBack) {
   model.set_timing({200'000, 0, 1'000'000});
   Faults f;
   f.away_every_us = 10'000'000;
@@ -127,7 +129,7 @@ TEST_F(ModelFixture, TheRadioGoesAwayAndComesBack) {
   EXPECT_EQ(take(12'200'000), kPitch);
 }
 
-TEST(ModelFaults, TheRadioMustBeBackBeforeItGoesAgain) {
+TEST(RadioFaultSettings, TheRadioMustBeBackBeforeItGoesAgain) {
   radio::Ft1000mpModel model;
   Faults f;
   f.away_every_us = 1'000;

@@ -2,6 +2,8 @@
 
 namespace {
 
+using RadioTiming = ModelFixture;
+
 using Bytes = std::vector<uint8_t>;
 constexpr uint64_t kByteUs = 2'292;  // 11 bits at 4800 baud
 
@@ -27,7 +29,7 @@ std::vector<Timed> drain(radio::Ft1000mpModel& model) {
   return out;
 }
 
-TEST_F(ModelFixture, RepliesComeAfterTheLatencyPacedAtTheLineRate) {
+TEST_F(RadioTiming, RepliesComeAfterTheLatencyPacedAtTheLineRate) {
   model.set_timing({10'000, kByteUs, 1'000'000});
   send({0x00, 0x00, 0x00, 0x03, 0x10}, 100);
   const auto out = drain(model);
@@ -36,7 +38,7 @@ TEST_F(ModelFixture, RepliesComeAfterTheLatencyPacedAtTheLineRate) {
   EXPECT_EQ(out[1].byte, 0x01);
 }
 
-TEST_F(ModelFixture, ThePacingCommandAddsItsPauseBetweenReplyBytes) {
+TEST_F(RadioTiming, ThePacingCommandAddsItsPauseBetweenReplyBytes) {
   model.set_timing({10'000, kByteUs, 1'000'000});
   send({0x00, 0x00, 0x00, 0x05, 0x0E}, 0);
   EXPECT_EQ(model.next_output_us(), UINT64_MAX);  // no answer to it
@@ -47,7 +49,7 @@ TEST_F(ModelFixture, ThePacingCommandAddsItsPauseBetweenReplyBytes) {
   for (size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i].at_us - out[i - 1].at_us, kByteUs + 5'000);
 }
 
-TEST_F(ModelFixture, PacingAppliesEvenWithoutLineRate) {
+TEST_F(RadioTiming, PacingAppliesEvenWithoutLineRate) {
   send({0x00, 0x00, 0x00, 0x02, 0x0E, 0xF1, 0x00, 0x00, 0x00, 0xF7}, 0);
   const auto out = drain(model);
   ASSERT_EQ(out.size(), 5u);
@@ -55,7 +57,7 @@ TEST_F(ModelFixture, PacingAppliesEvenWithoutLineRate) {
   EXPECT_EQ(out[4].at_us, 4 * 2'000u);
 }
 
-TEST_F(ModelFixture, ASecondReplyWaitsForTheLine) {
+TEST_F(RadioTiming, ASecondReplyWaitsForTheLine) {
   model.set_timing({10'000, kByteUs, 1'000'000});
   send({0x00, 0x00, 0x00, 0x01, 0xFA, 0x00, 0x00, 0x00, 0x01, 0xFA}, 0);
   const auto out = drain(model);

@@ -9,7 +9,7 @@ namespace {
 const pc::LineSettings k4800_8N2{4800, 8, pc::Parity::None, 2};
 constexpr uint64_t kCharUs = 2'292;
 
-struct SimLineFixture : ::testing::Test {
+struct BuiltInLine : ::testing::Test {
   pc::VirtualClock clock;
   radio::Ft1000mpModel model{3};
 
@@ -24,7 +24,7 @@ struct SimLineFixture : ::testing::Test {
   }
 };
 
-TEST_F(SimLineFixture, CarriesTheRadioAtTheProgrammedLineRate) {
+TEST_F(BuiltInLine, CarriesTheRadioAtTheProgrammedLineRate) {
   radio::SimLine line(clock, model);
   line.open(k4800_8N2, true, true);
   ASSERT_TRUE(line.is_open());
@@ -51,7 +51,7 @@ TEST_F(SimLineFixture, CarriesTheRadioAtTheProgrammedLineRate) {
   EXPECT_EQ(times.back() - times.front(), 5 * kCharUs);
 }
 
-TEST_F(SimLineFixture, FollowsANewLineRate) {
+TEST_F(BuiltInLine, FollowsANewLineRate) {
   radio::SimLine line(clock, model);
   line.open(k4800_8N2, true, true);
   line.configure({9600, 8, pc::Parity::None, 1});  // 10 bits: 1042 us
@@ -62,7 +62,7 @@ TEST_F(SimLineFixture, FollowsANewLineRate) {
   EXPECT_EQ(line.next_event_us() - first, 1'042u);
 }
 
-TEST_F(SimLineFixture, UnpacedWithoutLatencyRepliesAtOnce) {
+TEST_F(BuiltInLine, UnpacedWithoutLatencyRepliesAtOnce) {
   model.set_timing(radio::Timing::instant());
   radio::SimLine line(clock, model, false);
   line.open(k4800_8N2, true, true);
@@ -73,7 +73,7 @@ TEST_F(SimLineFixture, UnpacedWithoutLatencyRepliesAtOnce) {
   EXPECT_EQ(clock.now_us(), 0u);
 }
 
-TEST_F(SimLineFixture, AClosedLineCarriesNothingAndForgetsWhatWasQueued) {
+TEST_F(BuiltInLine, AClosedLineCarriesNothingAndForgetsWhatWasQueued) {
   model.set_timing(radio::Timing::instant());
   radio::SimLine line(clock, model, false);
   put(line, {0x00, 0x00, 0x00, 0x01, 0xFA});
