@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "pc/pic8259.h"
+#include "pc/uart8250.h"
 #include "radio/sim_line.h"
 
 namespace {
@@ -88,6 +91,38 @@ TEST_F(BuiltInLine, AClosedLineCarriesNothingAndForgetsWhatWasQueued) {
   EXPECT_FALSE(line.receive().has_value());  // the old reply is not delivered late
   put(line, {0x00, 0x00, 0x00, 0x00, 0xFA});
   EXPECT_EQ(line.receive(), uint8_t{0x08});
+}
+
+// The built-in port as the serial driver sees it: programmed through the UART's registers,
+// the radio answers a status update with 32 bytes, paced at the line rate.
+TEST_F(BuiltInLine, AnswersThroughTheUart) {
+  using R = pc::Uart8250::Register;
+  radio::SimLine line(clock, model);
+  pc::Pic8259 pic;
+  pc::Uart8250 uart(clock, line, pic, 4);
+  uart.write(R::LCR, 0x80);
+  uart.write(R::IER_DLM, 0x00);
+  uart.write(R::RBR_THR_DLL, 0x18);
+  uart.write(R::LCR, 0x07);
+  uart.write(R::MCR, 0x0B);
+  ASSERT_TRUE(line.is_open());
+  for (uint8_t b : std::initializer_list<uint8_t>{0x00, 0x00, 0x00, 0x03, 0x10}) {
+    while (!(uart.read(R::LSR) & pc::Uart8250::kLsrThre)) clock.wait_until(uart.next_event_us());
+    uart.write(R::RBR_THR_DLL, b);
+  }
+  std::vector<uint8_t> reply;
+  std::vector<uint64_t> times;
+  while (reply.size() < 32) {
+    if (uart.read(R::LSR) & pc::Uart8250::kLsrDataReady) {
+      reply.push_back(uart.read(R::RBR_THR_DLL));
+      times.push_back(clock.now_us());
+    } else {
+      clock.wait_until(std::min(line.next_event_us(), uart.next_event_us()));
+    }
+  }
+  EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 1, reply.begin() + 5), (std::vector<uint8_t>{0x01, 0x5A, 0x8E, 0xC0}));
+  EXPECT_EQ(times.back() - times.front(), 31 * kCharUs);
+  EXPECT_EQ(line.next_event_us(), pc::kNever);
 }
 
 }  // namespace
