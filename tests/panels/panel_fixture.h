@@ -1,0 +1,133 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "console/globals.h"
+#include "console/services.h"
+#include "peer_line.h"
+#include "pc/machine.h"
+#include "screen/display.h"
+#include "screen/font8x8.h"
+#include "screen/recording_audio.h"
+#include "screen/recording_console.h"
+
+using Command = PeerLine::Command;
+
+inline const Command kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
+inline const Command kReadFlags = {0x00, 0x00, 0x00, 0x01, 0xFA};
+inline Command ReadMeterCommand(uint8_t code) { return {code, 0x00, 0x00, 0x00, 0xF7}; }
+
+// One VFO record; bytes 0 and 10 to 15 hold filler that the panel must ignore.
+inline std::vector<uint8_t> Record(uint32_t frequency_raw, uint8_t offset_hi, uint8_t offset_lo, uint8_t mode,
+                                   uint8_t filter, uint8_t flags) {
+  return {0xA5,
+          static_cast<uint8_t>(frequency_raw >> 24),
+          static_cast<uint8_t>(frequency_raw >> 16),
+          static_cast<uint8_t>(frequency_raw >> 8),
+          static_cast<uint8_t>(frequency_raw),
+          offset_hi, offset_lo, mode, filter, flags,
+          0x5A, 0xFF, 0x00, 0x81, 0x7E, 0xC3};
+}
+
+// The whole program's services on the virtual PC, with a radio that answers from the canned
+// values below, COM1 open at the console's line setting and the graphics screen started.
+struct PanelFixture : ::testing::Test {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  PeerLine radio{clock};
+  mp::link::SerialDriver driver{machine};
+  mp::link::CatExchange cat{machine, driver};
+  screen::RecordingConsole text;
+  screen::HeadlessDisplay display;
+  screen::Graphics graphics{machine, text, display};
+  screen::Keyboard keyboard{machine, text};
+  screen::RecordingAudio audio{clock};
+  screen::Speaker speaker{machine, audio};
+  console::Globals g;
+  console::Services s{machine, driver, cat, graphics, keyboard, speaker, text};
+
+  // What the radio answers.
+  std::vector<uint8_t> status = std::vector<uint8_t>(32, 0);
+  std::array<uint8_t, 256> meter{};  // by meter code
+  std::vector<uint8_t> flags = std::vector<uint8_t>(6, 0);
+  // Replies to these commands are cut to this many bytes (0: the radio stays silent).
+  std::map<Command, size_t> reply_limit;
+
+  void SetUp() override {
+    machine.install_uart(0, 0x3F8, radio);
+    radio.answer = [this](const Command& c) { return Answer(c); };
+    driver.SerialInit();
+    driver.SerialOpen(0, 6, 4, 3, 1);
+    graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
+    graphics.set_color(15);
+  }
+
+  void SetStatus(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    status = a;
+    status.insert(status.end(), b.begin(), b.end());
+  }
+
+  std::vector<uint8_t> Answer(const Command& c) const {
+    std::vector<uint8_t> reply;
+    if (c == kStatusUpdate) reply = status;
+    else if (c == kReadFlags) reply = flags;
+    else if (c[4] == 0xF7) reply = {meter[c[0]], 0x00, 0x00, 0x00, 0xF7};
+    if (const auto limit = reply_limit.find(c); limit != reply_limit.end() && limit->second < reply.size()) {
+      reply.resize(limit->second);
+    }
+    return reply;
+  }
+
+  const screen::Framebuffer& frame() const { return graphics.frame(); }
+};
+
+// A text expected in a strip, at dx pixels from the strip's left end.
+struct Ink {
+  int dx;
+  std::string_view text;
+  int colour;
+};
+
+// The pixels of the strip of `cells` character cells whose top-left corner is (x, y), row by row.
+inline std::vector<uint8_t> ScreenStrip(const screen::Framebuffer& f, int x, int y, int cells) {
+  std::vector<uint8_t> out;
+  for (int row = 0; row < screen::kCellSize; ++row) {
+    for (int col = 0; col < cells * screen::kCellSize; ++col) out.push_back(f.at(x + col, y + row));
+  }
+  return out;
+}
+
+// What such a strip shows when it holds only the given texts on black.
+inline std::vector<uint8_t> DrawnStrip(int cells, std::initializer_list<Ink> inks) {
+  const int width = cells * screen::kCellSize;
+  std::vector<uint8_t> out(static_cast<size_t>(width * screen::kCellSize), 0);
+  for (const Ink& ink : inks) {
+    for (size_t i = 0; i < ink.text.size(); ++i) {
+      const screen::Glyph& glyph = screen::glyph(static_cast<uint8_t>(ink.text[i]));
+      for (int row = 0; row < screen::kCellSize; ++row) {
+        for (int col = 0; col < screen::kCellSize; ++col) {
+          const int x = ink.dx + static_cast<int>(i) * screen::kCellSize + col;
+          if ((glyph[static_cast<size_t>(row)] & (0x80 >> col)) && x >= 0 && x < width) {
+            out[static_cast<size_t>(row * width + x)] = static_cast<uint8_t>(ink.colour);
+          }
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The pixels of a rectangle, both corners included.
+inline std::vector<uint8_t> ScreenArea(const screen::Framebuffer& f, int x1, int y1, int x2, int y2) {
+  std::vector<uint8_t> out;
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) out.push_back(f.at(x, y));
+  }
+  return out;
+}
