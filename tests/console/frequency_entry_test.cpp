@@ -21,9 +21,9 @@ struct EntryCase {
   std::string parameters;  // P1 to P4
 };
 
-class FrequencyEntryExamples : public ::testing::TestWithParam<EntryCase> {};
+class ConsoleFrequencyEntryExamples : public ::testing::TestWithParam<EntryCase> {};
 
-TEST_P(FrequencyEntryExamples, SendTheDigitsAsPackedDecimalWithTheVfosOpcode) {
+TEST_P(ConsoleFrequencyEntryExamples, SendTheDigitsAsPackedDecimalWithTheVfosOpcode) {
   const EntryCase& c = GetParam();
   for (const bool vfo_a : {true, false}) {
     SCOPED_TRACE(vfo_a ? "VFO A" : "VFO B");
@@ -42,12 +42,12 @@ TEST_P(FrequencyEntryExamples, SendTheDigitsAsPackedDecimalWithTheVfosOpcode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Digits, FrequencyEntryExamples,
+INSTANTIATE_TEST_SUITE_P(Digits, ConsoleFrequencyEntryExamples,
                          ::testing::Values(EntryCase{"14195", "00 95 41 01"}, EntryCase{"07050", "00 50 70 00"},
                                            EntryCase{"00136", "00 36 01 00"}, EntryCase{"99999", "00 99 99 09"},
                                            EntryCase{"00000", "00 00 00 00"}));
 
-TEST(FrequencyEntry, DrawsPromptAndDigitsBesideTheFrequencyRowAndClearsThemAfterwards) {
+TEST(ConsoleFrequencyEntry, DrawsPromptAndDigitsBesideTheFrequencyRowAndClearsThemAfterwards) {
   struct Row {
     void (*enter)(console::Globals&, const console::Services&);
     int y;
@@ -72,7 +72,7 @@ TEST(FrequencyEntry, DrawsPromptAndDigitsBesideTheFrequencyRowAndClearsThemAfter
   }
 }
 
-TEST(FrequencyEntry, AWrongKeyWarnsFlushesAndStartsAgainFromTheFirstDigit) {
+TEST(ConsoleFrequencyEntry, AWrongKeyWarnsFlushesAndStartsAgainFromTheFirstDigit) {
   Rig rig;
   rig.start();
   const uint64_t t0 = rig.now();
@@ -100,10 +100,10 @@ struct ExtendedCase {
   std::string sent;
 };
 
-class ExtendedKeysInTheEntry : public ::testing::TestWithParam<ExtendedCase> {};
+class ConsoleExtendedKeysInTheEntry : public ::testing::TestWithParam<ExtendedCase> {};
 
 // The 0 warns; the held second code then becomes the first key of the next attempt.
-TEST_P(ExtendedKeysInTheEntry, CountAsTwoKeys) {
+TEST_P(ConsoleExtendedKeysInTheEntry, CountAsTwoKeys) {
   const ExtendedCase& c = GetParam();
   Rig rig;
   rig.start();
@@ -116,14 +116,14 @@ TEST_P(ExtendedKeysInTheEntry, CountAsTwoKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, ExtendedKeysInTheEntry,
+    Keys, ConsoleExtendedKeysInTheEntry,
     ::testing::Values(ExtendedCase{"CursorUpWarnsTwice", screen::named_key(NamedKey::Up), "14195", 2, "00 95 41 01 8A"},
                       // Alt+B's second code is 0x30, the character "0": it enters d1.
                       ExtendedCase{"AltBEntersZero", screen::character_key('b', false, true), "7050", 1,
                                    "00 50 70 00 8A"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(FrequencyEntry, KeysTypedBeforeTheEntryAreFlushedWithoutAWarning) {
+TEST(ConsoleFrequencyEntry, KeysTypedBeforeTheEntryAreFlushedWithoutAWarning) {
   Rig rig;
   rig.start();
   rig.type("AA");
@@ -133,7 +133,7 @@ TEST(FrequencyEntry, KeysTypedBeforeTheEntryAreFlushedWithoutAWarning) {
   EXPECT_EQ(rig.commands(), (std::vector<std::string>{"00 95 41 01 0A", std::string(kStatusUpdate)}));
 }
 
-TEST(FrequencyEntry, BreakDuringTheEntryEndsWith255AndSendsNothing) {
+TEST(ConsoleFrequencyEntry, BreakDuringTheEntryEndsWith255AndSendsNothing) {
   Rig rig;
   rig.start();
   const uint64_t t0 = rig.now();

@@ -28,7 +28,7 @@ size_t Differences(const screen::Framebuffer& a, const screen::Framebuffer& b,
   return n;
 }
 
-TEST(NoReply, PanelsKeepTheirFieldsTheNoticeShowsAndEverythingIsRightAgainWithinTwoPasses) {
+TEST(ConsoleNoReply, PanelsKeepTheirFieldsTheNoticeShowsAndEverythingIsRightAgainWithinTwoPasses) {
   Rig rig;
   rig.start();
   rig.pass();
@@ -54,7 +54,7 @@ TEST(NoReply, PanelsKeepTheirFieldsTheNoticeShowsAndEverythingIsRightAgainWithin
   EXPECT_EQ(Differences(good, rig.frame()), 0u);
 }
 
-TEST(NoReply, TheNoticeIsCutToTheStripAndErasedByOverdraw) {
+TEST(ConsoleNoReply, TheNoticeIsCutToTheStripAndErasedByOverdraw) {
   Rig rig;
   rig.start();
   rig.machine.notices().post(std::string(60, 'W'));
@@ -70,7 +70,7 @@ TEST(NoReply, TheNoticeIsCutToTheStripAndErasedByOverdraw) {
   EXPECT_EQ(rig.graphics.color(), 15);
 }
 
-TEST(NoReply, APortWithNothingBehindItIsNamedInTheNotice) {
+TEST(ConsoleNoReply, APortWithNothingBehindItIsNamedInTheNotice) {
   Rig rig;
   rig.type("6");
   console::StartUp(rig.g, rig.s, rig.ports);
@@ -81,7 +81,7 @@ TEST(NoReply, APortWithNothingBehindItIsNamedInTheNotice) {
 
 // With a silent radio, or none at all, a key is taken within a second and Q ends the program
 // within a second, wherever in the pass they come.
-TEST(NoReply, TheConsoleStaysResponsive) {
+TEST(ConsoleNoReply, TheConsoleStaysResponsive) {
   for (const char port : {'5', '6'}) {
     for (uint64_t offset_ms = 0; offset_ms < 1000; offset_ms += 125) {
       SCOPED_TRACE(std::string("port ") + port + ", key at +" + std::to_string(offset_ms) + " ms");

@@ -22,7 +22,7 @@ std::vector<uint64_t> WarningTones(const Rig& rig) {
   return out;
 }
 
-TEST(StartUp, ScreenAfterStartUpAndAfterOnePassMatchTheReferences) {
+TEST(ConsoleStartUp, ScreenAfterStartUpAndAfterOnePassMatchTheReferences) {
   Rig rig;
   rig.start();
   EXPECT_EQ(picture::compare_with_reference(rig.frame(), "after_start_up"), "");
@@ -49,7 +49,7 @@ TEST(StartUp, ScreenAfterStartUpAndAfterOnePassMatchTheReferences) {
   EXPECT_TRUE(ShowsText(f, 430, 190, "7.050,00 kHz", 15));
 }
 
-TEST(StartUp, AsksForThePortAtItsPlaceAndListsWhatEachPortIs) {
+TEST(ConsoleStartUp, AsksForThePortAtItsPlaceAndListsWhatEachPortIs) {
   Rig rig;
   rig.ports[0] = {pc::ComPort::Kind::Device, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"};
   rig.type("0");
@@ -70,7 +70,7 @@ TEST(StartUp, AsksForThePortAtItsPlaceAndListsWhatEachPortIs) {
   EXPECT_EQ(std::count(rig.text.lines.begin(), rig.text.lines.end(), std::string(console::kPortQuestion)), 4);
 }
 
-TEST(StartUp, OpensTheChosenPortAt4800EightNoneTwoWithTheModemLinesUp) {
+TEST(ConsoleStartUp, OpensTheChosenPortAt4800EightNoneTwoWithTheModemLinesUp) {
   Rig rig;
   rig.start();
   ASSERT_TRUE(rig.sim.is_open());
@@ -83,7 +83,7 @@ TEST(StartUp, OpensTheChosenPortAt4800EightNoneTwoWithTheModemLinesUp) {
   EXPECT_EQ(rig.machine.notices().current(), "");
 }
 
-TEST(MainLoop, OnePassSendsTheStatusUpdateTheFourteenMeterReadsAndTheFlagsRead) {
+TEST(ConsoleMainLoop, OnePassSendsTheStatusUpdateTheFourteenMeterReadsAndTheFlagsRead) {
   Rig rig;
   rig.start();
   rig.pass();
@@ -119,9 +119,9 @@ struct KeyCase {
   NamedKey named = NamedKey::None;
 };
 
-class KeyCommands : public ::testing::TestWithParam<KeyCase> {};
+class ConsoleKeyCommands : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyCommands, CarryOutTheirCommand) {
+TEST_P(ConsoleKeyCommands, CarryOutTheirCommand) {
   const KeyCase& c = GetParam();
   Rig rig;
   rig.start();
@@ -178,10 +178,10 @@ std::vector<KeyCase> KeyCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyCommands, ::testing::ValuesIn(KeyCases()),
+INSTANTIATE_TEST_SUITE_P(Keys, ConsoleKeyCommands, ::testing::ValuesIn(KeyCases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Keys, InvalidKeyClearsTheBandWarnsSoundsAndRedrawsTheMenu) {
+TEST(ConsoleKeys, InvalidKeyClearsTheBandWarnsSoundsAndRedrawsTheMenu) {
   Rig rig;
   rig.start();
   rig.pass();
@@ -208,7 +208,7 @@ TEST(Keys, InvalidKeyClearsTheBandWarnsSoundsAndRedrawsTheMenu) {
   EXPECT_EQ(rig.graphics.color(), 15);
 }
 
-TEST(Keys, PageDownWarnsAndThenQuits) {
+TEST(ConsoleKeys, PageDownWarnsAndThenQuits) {
   Rig rig;
   rig.type("5");
   rig.press(NamedKey::PageDown, 3 * kSecond);
@@ -217,7 +217,7 @@ TEST(Keys, PageDownWarnsAndThenQuits) {
   EXPECT_FALSE(rig.graphics.is_open());
 }
 
-TEST(Keys, CursorUpWarnsTwiceAtTwoKeyChecks) {
+TEST(ConsoleKeys, CursorUpWarnsTwiceAtTwoKeyChecks) {
   Rig rig;
   rig.start();
   rig.press(NamedKey::Up);
@@ -228,7 +228,7 @@ TEST(Keys, CursorUpWarnsTwiceAtTwoKeyChecks) {
   EXPECT_EQ(rig.command_count(), 0u);
 }
 
-TEST(Keys, WhileScanningIsOffNoPanelRunsAndDigitsStillWork) {
+TEST(ConsoleKeys, WhileScanningIsOffNoPanelRunsAndDigitsStillWork) {
   Rig rig;
   rig.start();
   rig.pass();
@@ -248,7 +248,7 @@ TEST(Keys, WhileScanningIsOffNoPanelRunsAndDigitsStillWork) {
   EXPECT_EQ(rig.g.ScanEnabled, 1);
 }
 
-TEST(Keys, ADigitBetweenTheVfoPanelsLeavesTheVfoBRecordAlone) {
+TEST(ConsoleKeys, ADigitBetweenTheVfoPanelsLeavesTheVfoBRecordAlone) {
   Rig rig;
   rig.start();
   rig.pass();
@@ -274,7 +274,7 @@ TEST(Keys, ADigitBetweenTheVfoPanelsLeavesTheVfoBRecordAlone) {
   EXPECT_TRUE(ShowsText(rig.frame(), 430, 190, "7.050,00 kHz", 15));
 }
 
-TEST(Keys, ThreeKeysTypedAheadAreTakenOnePerKeyCheck) {
+TEST(ConsoleKeys, ThreeKeysTypedAheadAreTakenOnePerKeyCheck) {
   Rig rig;
   rig.start();
   rig.type("123");
@@ -285,7 +285,7 @@ TEST(Keys, ThreeKeysTypedAheadAreTakenOnePerKeyCheck) {
   EXPECT_EQ(rig.commands(), expected);
 }
 
-TEST(Ends, QuitClosesTheGraphicsScreenThenThePortAndExitsZero) {
+TEST(ConsoleEnds, QuitClosesTheGraphicsScreenThenThePortAndExitsZero) {
   Rig rig;
   rig.type("5");
   rig.type("q", 2 * kSecond);
@@ -298,7 +298,7 @@ TEST(Ends, QuitClosesTheGraphicsScreenThenThePortAndExitsZero) {
   EXPECT_TRUE(rig.machine.chain().ran());
 }
 
-TEST(Ends, BreakKeyEndsWith255LeavingTheScreenOpenButClosingThePort) {
+TEST(ConsoleEnds, BreakKeyEndsWith255LeavingTheScreenOpenButClosingThePort) {
   Rig rig;
   rig.type("5");
   rig.press(NamedKey::Break, 2 * kSecond);
@@ -309,14 +309,14 @@ TEST(Ends, BreakKeyEndsWith255LeavingTheScreenOpenButClosingThePort) {
   EXPECT_EQ(rig.text.lines.back(), "^C");
 }
 
-TEST(Ends, BreakKeyAtThePortQuestion) {
+TEST(ConsoleEnds, BreakKeyAtThePortQuestion) {
   Rig rig;
   rig.press(NamedKey::Break);
   EXPECT_EQ(rig.run(), 255);
   EXPECT_EQ(rig.text.lines.back(), "^C");
 }
 
-TEST(Ends, FailedGraphicsStartWritesTheBgiErrorAfterTheQuestionAndExitsOne) {
+TEST(ConsoleEnds, FailedGraphicsStartWritesTheBgiErrorAfterTheQuestionAndExitsOne) {
   Rig rig;
   rig.display.fail = true;
   rig.type("5");
@@ -328,7 +328,7 @@ TEST(Ends, FailedGraphicsStartWritesTheBgiErrorAfterTheQuestionAndExitsOne) {
   EXPECT_TRUE(rig.machine.chain().ran());
 }
 
-TEST(Ends, ASignalEndsThroughTheChainWith128PlusItsNumber) {
+TEST(ConsoleEnds, ASignalEndsThroughTheChainWith128PlusItsNumber) {
   for (const int sig : {SIGTERM, SIGHUP}) {
     Rig rig;
     rig.start();
@@ -338,7 +338,7 @@ TEST(Ends, ASignalEndsThroughTheChainWith128PlusItsNumber) {
   }
 }
 
-TEST(Ends, ClosingTheWindowDuringTheWarningToneQuitsAtOnce) {
+TEST(ConsoleEnds, ClosingTheWindowDuringTheWarningToneQuitsAtOnce) {
   Rig rig;
   rig.start();
   const uint64_t t0 = rig.now();

@@ -1,0 +1,235 @@
+// The real mpconsole in a terminal (tmux), with mpsim on a pseudo-terminal and the window on
+// Xvfb: what an operator sees, types and hears.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "screen/framebuffer.h"
+#include "session.h"
+
+namespace {
+
+using e2e::Eventually;
+using e2e::ShowsText;
+
+class ConsoleSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "tmux", "xdotool", "import"}) {
+      if (!e2e::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+    }
+    if (access(MPSIM_PATH, X_OK) != 0) GTEST_SKIP() << "mpsim is not built";
+    char dir[] = "/tmp/mpconsole-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+  }
+
+  void TearDown() override {
+    if (!tmux_socket_.empty()) {
+      const e2e::Finished f = e2e::Run({"tmux", "-S", tmux_socket_, "display-message", "-p", "#{pid}"});
+      if (f.exit_code == 0 && !f.out.empty()) e2e::Stop(static_cast<pid_t>(std::stoi(f.out)));
+    }
+    e2e::Stop(sim_.pid);
+    e2e::Stop(xvfb_.pid);
+    if (!HasFailure() && !dir_.empty()) e2e::Run({"rm", "-rf", dir_});
+    if (HasFailure()) std::cerr << "session files kept in " << dir_ << "\n";
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Xvfb on a free display number, reachable through its local socket only.
+  void StartX() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    e2e::SpawnOptions o;
+    o.pass_fd = fds[1];
+    o.stderr_file = path("xvfb.log");
+    xvfb_ = e2e::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, o);
+    close(fds[1]);
+    const std::optional<std::string> number = e2e::ReadLine(fds[0], 10000);
+    close(fds[0]);
+    ASSERT_TRUE(number) << "Xvfb did not start";
+    display_ = ":" + *number;
+  }
+
+  void StartSim() {
+    e2e::SpawnOptions o;
+    o.capture_stdout = true;
+    o.stderr_file = path("mpsim.err");
+    sim_ = e2e::Spawn({MPSIM_PATH, "--s-meter-jitter", "0", "--log", path("mpsim.log")}, o);
+    const std::optional<std::string> pty = e2e::ReadLine(sim_.stdout_fd, 10000);
+    ASSERT_TRUE(pty) << "mpsim printed no device";
+    pty_ = *pty;
+  }
+
+  // mpconsole in a tmux pane, between two snapshots of the terminal's settings.
+  void StartConsole(const std::vector<std::string>& env) {
+    std::ofstream script(path("run.sh"));
+    for (const std::string& e : env) script << "export " << e << "\n";
+    script << "stty -g > " << path("stty.before") << "\n"
+           << "sh -c 'echo $$ > " << path("console.pid") << "; exec " << MPCONSOLE_PATH << " 2> "
+           << path("console.err") << "'\n"
+           << "echo $? > " << path("rc.tmp") << " && mv " << path("rc.tmp") << " " << path("rc") << "\n"
+           << "stty -g > " << path("stty.after") << "\n"
+           << "exec sleep 600\n";
+    script.close();
+    tmux_socket_ = path("tmux.sock");
+    ASSERT_EQ(e2e::Run({"tmux", "-S", tmux_socket_, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y",
+                        "30", "sh " + path("run.sh")})
+                  .exit_code,
+              0);
+  }
+
+  std::string Pane() const { return e2e::Run({"tmux", "-S", tmux_socket_, "capture-pane", "-p"}).out; }
+  void TypeInTerminal(const std::string& keys) {
+    e2e::Run({"tmux", "-S", tmux_socket_, "send-keys", "-l", keys});
+  }
+  std::optional<int> ExitCode(int limit_ms) {
+    std::optional<int> code;
+    Eventually(
+        [&] {
+          const std::string rc = e2e::ReadFile(path("rc"));
+          if (rc.empty()) return false;
+          code = std::stoi(rc);
+          return true;
+        },
+        limit_ms);
+    return code;
+  }
+
+  e2e::SpawnOptions X() const {
+    e2e::SpawnOptions o;
+    o.set_env = {"DISPLAY=" + display_};
+    return o;
+  }
+  std::string Window() const {
+    const std::string out = e2e::Run({"xdotool", "search", "--name", "^mpconsole$"}, X()).out;
+    return out.substr(0, out.find('\n'));
+  }
+  void Key(const std::string& window, const std::string& key) {
+    e2e::Run({"xdotool", "key", "--window", window, key}, X());
+  }
+  std::optional<e2e::Image> Screenshot(const std::string& window) {
+    const std::string file = path("shot.ppm");
+    if (e2e::Run({"import", "-window", window, "-depth", "8", "ppm:" + file}, X()).exit_code != 0) return std::nullopt;
+    return e2e::ReadPpm(file);
+  }
+  // Takes screenshots until the text shows, or the limit passes.
+  bool Shows(const std::string& window, int x, int y, const std::string& text, int colour, int limit_ms = 10000) {
+    return Eventually(
+        [&] {
+          const std::optional<e2e::Image> shot = Screenshot(window);
+          return shot && ShowsText(*shot, x, y, text, colour, 0);
+        },
+        limit_ms);
+  }
+
+  std::string dir_, display_, pty_, tmux_socket_;
+  e2e::Spawned xvfb_, sim_;
+};
+
+TEST_F(ConsoleSession, PanelsKeysToneAndQuitWithMpsimOnAPseudoTerminal) {
+  StartX();
+  StartSim();
+  StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                "SDL_DISKAUDIOFILE=" + path("audio.raw"), "MPCONSOLE_COM1=" + pty_, "MPCONSOLE_COM2=none",
+                "MPCONSOLE_COM3=none", "MPCONSOLE_COM4=none"});
+
+  // The port question, with what each port is.
+  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT (1-2-3-4-5-6) ?") != std::string::npos; }, 10000))
+      << Pane();
+  EXPECT_NE(Pane().find("1  " + pty_), std::string::npos);
+  EXPECT_NE(Pane().find("5  built-in simulated radio"), std::string::npos);
+  TypeInTerminal("1");
+
+  std::string window;
+  ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 10000)) << "no window";
+  ASSERT_TRUE(Shows(window, 255, 340, "CAT system activated", 14));  // a whole pass drawn
+
+  // A few fields, bars and flags as mpsim holds them, with scanning off so that no bar is
+  // being read (and so erased) at the moment of the screenshot.
+  Key(window, "s");
+  ASSERT_TRUE(Shows(window, 5, 270, "<S>CAN OFF", 15));
+  const std::optional<e2e::Image> shot = Screenshot(window);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width, 800);
+  EXPECT_EQ(shot->height, 600);
+  std::string why;
+  EXPECT_TRUE(ShowsText(*shot, 255, 60, "VFO-A DATA", 14, 0, &why)) << why;
+  EXPECT_TRUE(ShowsText(*shot, 430, 190, "7.050,00 kHz", 15, 0, &why)) << why;
+  EXPECT_TRUE(ShowsText(*shot, 400, 90, "USB", 15, 0, &why)) << why;
+  EXPECT_TRUE(ShowsText(*shot, 400, 210, "LSB", 15, 0, &why)) << why;
+  EXPECT_TRUE(ShowsText(*shot, 255, 340, "CAT system activated", 14, 0, &why)) << why;
+  EXPECT_TRUE(ShowsText(*shot, 255, 310, "split frequency operation", 3, 0, &why)) << why;
+  EXPECT_TRUE(ShowsText(*shot, 430, 70, "14.195,00 kHz", 15, 0, &why)) << why;
+  // VCC meter, raw 0xC0: its bar in colour 6 ends at x 221.
+  const screen::Rgb six = screen::default_palette()[6];
+  const std::array<uint8_t, 3> brown = {six.r, six.g, six.b}, black = {0, 0, 0};
+  EXPECT_EQ(shot->at(150, 380), brown);
+  EXPECT_EQ(shot->at(221, 390), brown);
+  EXPECT_EQ(shot->at(222, 385), black);
+  // No link notice.
+  EXPECT_TRUE(ShowsText(*shot, 400, 570, std::string(49, ' '), 0, 0, &why)) << why;
+
+  Key(window, "s");
+  ASSERT_TRUE(Shows(window, 5, 270, "<S>CAN ON", 15));
+
+  // A and five digits: the command reaches mpsim, the panel shows the new frequency.
+  Key(window, "a");
+  ASSERT_TRUE(Shows(window, 5, 70, "Set VFO-A", 14));
+  for (const char* digit : {"0", "7", "0", "7", "4"}) Key(window, digit);
+  EXPECT_TRUE(Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("rx 00 74 70 00 0A") != std::string::npos; }, 10000));
+  EXPECT_TRUE(Shows(window, 430, 70, "7.074,00 kHz", 15));
+
+  // An invalid key: the warning, the 200 Hz tone, then the menu again.
+  Key(window, "c");
+  EXPECT_TRUE(Shows(window, 252, 270, "invalid key", 4));
+  EXPECT_TRUE(Shows(window, 252, 270, "<3>  increment contest number", 64, 30000));
+  const std::optional<double> hz = e2e::SquareWaveHz(e2e::ReadFile(path("audio.raw")), 48000);
+  ASSERT_TRUE(hz) << "no tone in the audio file";
+  EXPECT_NEAR(*hz, 200.0, 2.0);
+
+  // Q: exit code 0, the window gone, the terminal as it was.
+  Key(window, "q");
+  EXPECT_EQ(ExitCode(10000), 0);
+  EXPECT_TRUE(Window().empty());
+  EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
+}
+
+TEST_F(ConsoleSession, SigtermAtThePortQuestionEndsWith143AndRestoresTheTerminal) {
+  StartConsole({"MPCONSOLE_COM1=none"});
+  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 10000));
+  const std::string pid = e2e::ReadFile(path("console.pid"));
+  ASSERT_FALSE(pid.empty());
+  kill(static_cast<pid_t>(std::stoi(pid)), SIGTERM);
+  EXPECT_EQ(ExitCode(10000), 128 + SIGTERM);
+  EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
+}
+
+TEST(ConsoleNoDisplay, BgiErrorAfterThePortQuestionAndExitCodeOne) {
+  e2e::SpawnOptions o;
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  o.stdin_text = "5";
+  char err[] = "/tmp/mpconsole-nodisplay-XXXXXX";
+  const int fd = mkstemp(err);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  o.stderr_file = err;
+  const e2e::Finished f = e2e::Run({MPCONSOLE_PATH}, o);
+  const std::string stderr_text = e2e::ReadFile(err);
+  unlink(err);
+
+  EXPECT_EQ(f.exit_code, 1);
+  const size_t question = f.out.find("WHICH COMMUNICATION PORT (1-2-3-4-5-6) ?");
+  const size_t bgi = f.out.find("BGI Error: Graphics not initialized (use InitGraph)");
+  ASSERT_NE(question, std::string::npos) << f.out;
+  ASSERT_NE(bgi, std::string::npos) << f.out;
+  EXPECT_LT(question, bgi);
+  EXPECT_NE(stderr_text.find("mpconsole: the display could not be opened"), std::string::npos) << stderr_text;
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "session.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "screen/font8x8.h"
+#include "screen/framebuffer.h"
+
+namespace e2e {
+
+bool HaveProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+Spawned Spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1};
+  if (options.stdin_text && pipe(in_pipe) != 0) return {};
+  if (options.capture_stdout && pipe(out_pipe) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& e : options.set_env) putenv(strdup(e.c_str()));
+    for (const std::string& e : options.unset_env) unsetenv(e.c_str());
+    if (options.stdin_text) {
+      dup2(in_pipe[0], STDIN_FILENO);
+    } else {
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, STDIN_FILENO);
+    }
+    if (options.capture_stdout) dup2(out_pipe[1], STDOUT_FILENO);
+    if (options.stderr_file) {
+      const int err = open(options.stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, STDERR_FILENO);
+    }
+    // Nothing else of the test leaks into the child.
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != options.pass_fd) close(fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  Spawned s{pid, -1};
+  if (options.stdin_text) {
+    close(in_pipe[0]);
+    const std::string& text = *options.stdin_text;
+    if (!text.empty() && write(in_pipe[1], text.data(), text.size()) < 0) s.pid = pid;
+    close(in_pipe[1]);
+  }
+  if (options.capture_stdout) {
+    close(out_pipe[1]);
+    s.stdout_fd = out_pipe[0];
+  }
+  return s;
+}
+
+Finished Run(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  SpawnOptions o = options;
+  o.capture_stdout = true;
+  const Spawned s = Spawn(argv, o);
+  Finished f;
+  if (s.pid < 0) return f;
+  char buf[4096];
+  for (ssize_t n; (n = read(s.stdout_fd, buf, sizeof buf)) > 0;) f.out.append(buf, static_cast<size_t>(n));
+  close(s.stdout_fd);
+  int status = 0;
+  waitpid(s.pid, &status, 0);
+  f.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return f;
+}
+
+std::optional<int> WaitExit(pid_t pid, int limit_ms) {
+  std::optional<int> code;
+  Eventually(
+      [&] {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      },
+      limit_ms);
+  return code;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  // Our children are reaped; a process that left us (the tmux server) is watched until gone.
+  auto gone = [pid] {
+    const pid_t r = waitpid(pid, nullptr, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD && kill(pid, 0) != 0);
+  };
+  if (!Eventually(gone, 5000)) {
+    kill(pid, SIGKILL);
+    Eventually(gone, 5000);
+  }
+}
+
+std::optional<std::string> ReadLine(int fd, int limit_ms) {
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return std::nullopt;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return std::nullopt;
+}
+
+bool Eventually(const std::function<bool()>& condition, int limit_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::array<uint8_t, 3> Image::at(int x, int y) const {
+  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+  return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+std::optional<Image> ReadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  Image image;
+  if (!(in >> magic >> image.width >> image.height >> maxval) || magic != "P6" || maxval != 255) return std::nullopt;
+  in.get();
+  image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
+  if (!in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()))) {
+    return std::nullopt;
+  }
+  return image;
+}
+
+bool ShowsText(const Image& image, int x, int y, const std::string& text, int colour, int background,
+               std::string* why) {
+  const auto& palette = screen::default_palette();
+  auto rgb = [&](int index) {
+    const screen::Rgb c = palette[static_cast<size_t>(index)];
+    return std::array<uint8_t, 3>{c.r, c.g, c.b};
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const screen::Glyph& cell = screen::glyph(static_cast<uint8_t>(text[i]));
+    for (int row = 0; row < screen::kCellSize; ++row) {
+      for (int col = 0; col < screen::kCellSize; ++col) {
+        const int px = x + 8 * static_cast<int>(i) + col, py = y + row;
+        const bool ink = cell[static_cast<size_t>(row)] & (0x80 >> col);
+        if (px >= image.width || py >= image.height || image.at(px, py) != rgb(ink ? colour : background)) {
+          if (why) *why = "\"" + text + "\": pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") differs";
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+std::optional<double> SquareWaveHz(const std::string& raw, int sample_rate) {
+  // Lengths of the runs of one sign; a square wave of f Hz has runs of rate / (2 f) samples.
+  std::map<size_t, size_t> runs;
+  int sign = 0;
+  size_t length = 0;
+  for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+    int16_t v = 0;
+    std::memcpy(&v, raw.data() + i, 2);
+    const int s = (v > 0) - (v < 0);
+    if (s == sign) {
+      ++length;
+      continue;
+    }
+    if (sign != 0) ++runs[length];
+    sign = s;
+    length = 1;
+  }
+  if (runs.empty()) return std::nullopt;
+  const auto most = std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  return static_cast<double>(sample_rate) / (2.0 * static_cast<double>(most->first));
+}
+
+}  // namespace e2e
