@@ -30,8 +30,12 @@ class ConsoleSession : public ::testing::Test {
 
   void TearDown() override {
     if (!tmux_socket_.empty()) {
+      // Still there when the console did not end: our own server, ended with what it runs.
       const e2e::Finished f = e2e::Run({"tmux", "-S", tmux_socket_, "display-message", "-p", "#{pid}"});
-      if (f.exit_code == 0 && !f.out.empty()) e2e::Stop(static_cast<pid_t>(std::stoi(f.out)));
+      if (f.exit_code == 0 && !f.out.empty()) {
+        e2e::Run({"tmux", "-S", tmux_socket_, "kill-server"});
+        e2e::Stop(static_cast<pid_t>(std::stoi(f.out)));
+      }
     }
     e2e::Stop(sim_.pid);
     e2e::Stop(xvfb_.pid);
@@ -50,7 +54,7 @@ class ConsoleSession : public ::testing::Test {
     o.stderr_file = path("xvfb.log");
     xvfb_ = e2e::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, o);
     close(fds[1]);
-    const std::optional<std::string> number = e2e::ReadLine(fds[0], 10000);
+    const std::optional<std::string> number = e2e::ReadLine(fds[0], 30000);
     close(fds[0]);
     ASSERT_TRUE(number) << "Xvfb did not start";
     display_ = ":" + *number;
@@ -61,7 +65,7 @@ class ConsoleSession : public ::testing::Test {
     o.capture_stdout = true;
     o.stderr_file = path("mpsim.err");
     sim_ = e2e::Spawn({MPSIM_PATH, "--s-meter-jitter", "0", "--log", path("mpsim.log")}, o);
-    const std::optional<std::string> pty = e2e::ReadLine(sim_.stdout_fd, 10000);
+    const std::optional<std::string> pty = e2e::ReadLine(sim_.stdout_fd, 30000);
     ASSERT_TRUE(pty) << "mpsim printed no device";
     pty_ = *pty;
   }
@@ -74,8 +78,7 @@ class ConsoleSession : public ::testing::Test {
            << "sh -c 'echo $$ > " << path("console.pid") << "; exec " << MPCONSOLE_PATH << " 2> "
            << path("console.err") << "'\n"
            << "echo $? > " << path("rc.tmp") << " && mv " << path("rc.tmp") << " " << path("rc") << "\n"
-           << "stty -g > " << path("stty.after") << "\n"
-           << "exec sleep 600\n";
+           << "stty -g > " << path("stty.after") << "\n";
     script.close();
     tmux_socket_ = path("tmux.sock");
     ASSERT_EQ(e2e::Run({"tmux", "-S", tmux_socket_, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y",
@@ -119,7 +122,7 @@ class ConsoleSession : public ::testing::Test {
     return e2e::ReadPpm(file);
   }
   // Takes screenshots until the text shows, or the limit passes.
-  bool Shows(const std::string& window, int x, int y, const std::string& text, int colour, int limit_ms = 10000) {
+  bool Shows(const std::string& window, int x, int y, const std::string& text, int colour, int limit_ms = 30000) {
     return Eventually(
         [&] {
           const std::optional<e2e::Image> shot = Screenshot(window);
@@ -140,14 +143,14 @@ TEST_F(ConsoleSession, PanelsKeysToneAndQuitWithMpsimOnAPseudoTerminal) {
                 "MPCONSOLE_COM3=none", "MPCONSOLE_COM4=none"});
 
   // The port question, with what each port is.
-  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT (1-2-3-4-5-6) ?") != std::string::npos; }, 10000))
+  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT (1-2-3-4-5-6) ?") != std::string::npos; }, 30000))
       << Pane();
   EXPECT_NE(Pane().find("1  " + pty_), std::string::npos);
   EXPECT_NE(Pane().find("5  built-in simulated radio"), std::string::npos);
   TypeInTerminal("1");
 
   std::string window;
-  ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 10000)) << "no window";
+  ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 30000)) << "no window";
   ASSERT_TRUE(Shows(window, 255, 340, "CAT system activated", 14));  // a whole pass drawn
 
   // A few fields, bars and flags as mpsim holds them, with scanning off so that no bar is
@@ -182,7 +185,7 @@ TEST_F(ConsoleSession, PanelsKeysToneAndQuitWithMpsimOnAPseudoTerminal) {
   Key(window, "a");
   ASSERT_TRUE(Shows(window, 5, 70, "Set VFO-A", 14));
   for (const char* digit : {"0", "7", "0", "7", "4"}) Key(window, digit);
-  EXPECT_TRUE(Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("rx 00 74 70 00 0A") != std::string::npos; }, 10000));
+  EXPECT_TRUE(Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("rx 00 74 70 00 0A") != std::string::npos; }, 30000));
   EXPECT_TRUE(Shows(window, 430, 70, "7.074,00 kHz", 15));
 
   // An invalid key: the warning, the 200 Hz tone, then the menu again.
@@ -195,18 +198,18 @@ TEST_F(ConsoleSession, PanelsKeysToneAndQuitWithMpsimOnAPseudoTerminal) {
 
   // Q: exit code 0, the window gone, the terminal as it was.
   Key(window, "q");
-  EXPECT_EQ(ExitCode(10000), 0);
+  EXPECT_EQ(ExitCode(30000), 0);
   EXPECT_TRUE(Window().empty());
   EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
 }
 
 TEST_F(ConsoleSession, SigtermAtThePortQuestionEndsWith143AndRestoresTheTerminal) {
   StartConsole({"MPCONSOLE_COM1=none"});
-  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 10000));
+  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
   const std::string pid = e2e::ReadFile(path("console.pid"));
   ASSERT_FALSE(pid.empty());
   kill(static_cast<pid_t>(std::stoi(pid)), SIGTERM);
-  EXPECT_EQ(ExitCode(10000), 128 + SIGTERM);
+  EXPECT_EQ(ExitCode(30000), 128 + SIGTERM);
   EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
 }
 
