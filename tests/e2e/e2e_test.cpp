@@ -31,7 +31,9 @@ class ConsoleSession : public ::testing::Test {
   void TearDown() override {
     if (!tmux_socket_.empty()) {
       // Still there when the console did not end: our own server, ended with what it runs.
-      const e2e::Finished f = e2e::Run({"tmux", "-S", tmux_socket_, "display-message", "-p", "#{pid}"});
+      e2e::SpawnOptions quiet;
+      quiet.stderr_file = "/dev/null";
+      const e2e::Finished f = e2e::Run({"tmux", "-S", tmux_socket_, "display-message", "-p", "#{pid}"}, quiet);
       if (f.exit_code == 0 && !f.out.empty()) {
         e2e::Run({"tmux", "-S", tmux_socket_, "kill-server"});
         e2e::Stop(static_cast<pid_t>(std::stoi(f.out)));
@@ -200,6 +202,24 @@ TEST_F(ConsoleSession, PanelsKeysToneAndQuitWithMpsimOnAPseudoTerminal) {
   Key(window, "q");
   EXPECT_EQ(ExitCode(30000), 0);
   EXPECT_TRUE(Window().empty());
+  EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
+}
+
+TEST_F(ConsoleSession, ClosingTheWindowDuringAnEntryEndsTheProgramAsQuitDoes) {
+  StartX();
+  StartSim();
+  StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_});
+  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
+  TypeInTerminal("1");
+  std::string window;
+  ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 30000)) << "no window";
+  Key(window, "a");
+  ASSERT_TRUE(Shows(window, 5, 70, "Set VFO-A", 14));
+
+  // The entry waits for digits that never come: only the close ends it.
+  ASSERT_TRUE(e2e::RequestWindowClose(display_, window));
+  EXPECT_EQ(ExitCode(30000), 0);
+  EXPECT_EQ(e2e::ReadFile(path("mpsim.log")).find(" 0A |"), std::string::npos);
   EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -59,6 +60,9 @@ std::optional<Image> ReadPpm(const std::string& path);
 // in `background`; the why of a failure in `why`.
 bool ShowsText(const Image& image, int x, int y, const std::string& text, int colour, int background,
                std::string* why = nullptr);
+
+// Sends the window the close request of its close button.
+bool RequestWindowClose(const std::string& display, const std::string& window);
 
 // The dominant frequency of the sounding parts of 16-bit mono samples (a square wave), in Hz.
 std::optional<double> SquareWaveHz(const std::string& raw_samples, int sample_rate);
