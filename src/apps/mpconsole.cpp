@@ -47,7 +47,14 @@ void ReleaseHost() {
 [[noreturn]] void OnTerminate() {
   if (the_machine) the_machine->chain().run(kFatalExitCode);
   ReleaseHost();
-  std::fputs("mpconsole: fatal error\n", stderr);
+  std::string what = "fatal error";
+  try {
+    if (const std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what += std::string(": ") + e.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "mpconsole: %s\n", what.c_str());
   std::_Exit(kFatalExitCode);
 }
 
@@ -76,7 +83,9 @@ void WatchSignals(pc::Machine& machine, host::HostClock& clock) {
   }).detach();
 }
 
-std::string PortLabel(int index) { return "COM" + std::to_string(index + 1); }
+std::string PortLabel(int index) {
+  return "COM" + std::to_string(index + 1);
+}
 
 }  // namespace
 
@@ -107,7 +116,8 @@ int main() {
     if (port.kind == pc::ComPort::Kind::Sim) {
       lines.push_back(std::make_unique<radio::SimLine>(clock, radio_model, /*paced=*/true));
     } else {
-      lines.push_back(std::make_unique<host::TermiosLine>(port.path, PortLabel(i), machine.notices(), &clock));
+      lines.push_back(
+          std::make_unique<host::TermiosLine>(port.path, PortLabel(i), machine.notices(), &clock));
     }
     machine.install_uart(i, pc::kComBaseAddresses[static_cast<size_t>(i)], *lines.back());
   }

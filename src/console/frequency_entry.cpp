@@ -27,7 +27,9 @@ constexpr int kPromptX = 5, kLineEraseBlocks = 19;
 constexpr int kDigitFieldX = 85, kDigitFieldBlocks = 6;
 
 // Two decimal digits in one byte, the first in the high nibble.
-uint8_t Packed(char high, char low) { return static_cast<uint8_t>((high - '0') << 4 | (low - '0')); }
+uint8_t Packed(char high, char low) {
+  return static_cast<uint8_t>((high - '0') << 4 | (low - '0'));
+}
 
 // Reads five digits into d[1..5]; a key that is not a digit sounds the warning and starts the
 // attempt again.
@@ -69,7 +71,11 @@ void EnterFrequency(Globals& g, const Services& s, const FrequencyEntry& e) {
 
 }  // namespace
 
-void EnterVfoAFrequency(Globals& g, const Services& s) { EnterFrequency(g, s, kVfoAEntry); }
-void EnterVfoBFrequency(Globals& g, const Services& s) { EnterFrequency(g, s, kVfoBEntry); }
+void EnterVfoAFrequency(Globals& g, const Services& s) {
+  EnterFrequency(g, s, kVfoAEntry);
+}
+void EnterVfoBFrequency(Globals& g, const Services& s) {
+  EnterFrequency(g, s, kVfoBEntry);
+}
 
 }  // namespace console

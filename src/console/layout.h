@@ -8,7 +8,9 @@
 namespace console {
 
 // Character 219, the full 8 x 8 block: a run of them in colour 0 erases a field.
-inline std::string Blocks(int count) { return std::string(static_cast<size_t>(count), '\xDB'); }
+inline std::string Blocks(int count) {
+  return std::string(static_cast<size_t>(count), '\xDB');
+}
 
 struct FrameShape {
   enum class Kind { Line, Rectangle };

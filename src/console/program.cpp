@@ -33,7 +33,9 @@ void WrongKeyTone(const Services& s) {
   s.speaker.nosound();
 }
 
-void ToggleScan(Globals& g, const Services&) { g.ScanEnabled ^= 1; }
+void ToggleScan(Globals& g, const Services&) {
+  g.ScanEnabled ^= 1;
+}
 
 struct KeyCommand {
   char key;  // upper case; its lower case does the same

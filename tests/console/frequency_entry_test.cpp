@@ -1,6 +1,7 @@
+#include "console/frequency_entry.h"
+
 #include <gtest/gtest.h>
 
-#include "console/frequency_entry.h"
 #include "rig.h"
 
 namespace {
@@ -43,8 +44,10 @@ TEST_P(ConsoleFrequencyEntryExamples, SendTheDigitsAsPackedDecimalWithTheVfosOpc
 }
 
 INSTANTIATE_TEST_SUITE_P(Digits, ConsoleFrequencyEntryExamples,
-                         ::testing::Values(EntryCase{"14195", "00 95 41 01"}, EntryCase{"07050", "00 50 70 00"},
-                                           EntryCase{"00136", "00 36 01 00"}, EntryCase{"99999", "00 99 99 09"},
+                         ::testing::Values(EntryCase{"14195", "00 95 41 01"},
+                                           EntryCase{"07050", "00 50 70 00"},
+                                           EntryCase{"00136", "00 36 01 00"},
+                                           EntryCase{"99999", "00 99 99 09"},
                                            EntryCase{"00000", "00 00 00 00"}));
 
 TEST(ConsoleFrequencyEntry, DrawsPromptAndDigitsBesideTheFrequencyRowAndClearsThemAfterwards) {
@@ -53,7 +56,8 @@ TEST(ConsoleFrequencyEntry, DrawsPromptAndDigitsBesideTheFrequencyRowAndClearsTh
     int y;
     const char* prompt;
   };
-  for (const Row& row : {Row{console::EnterVfoAFrequency, 70, "Set VFO-A"}, Row{console::EnterVfoBFrequency, 190, "Set VFO-B"}}) {
+  for (const Row& row : {Row{console::EnterVfoAFrequency, 70, "Set VFO-A"},
+                         Row{console::EnterVfoBFrequency, 190, "Set VFO-B"}}) {
     Rig rig;
     rig.start();
     const uint64_t t0 = rig.now();
@@ -115,13 +119,14 @@ TEST_P(ConsoleExtendedKeysInTheEntry, CountAsTwoKeys) {
   EXPECT_EQ(rig.commands(), std::vector<std::string>{c.sent});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ConsoleExtendedKeysInTheEntry,
-    ::testing::Values(ExtendedCase{"CursorUpWarnsTwice", screen::named_key(NamedKey::Up), "14195", 2, "00 95 41 01 8A"},
-                      // Alt+B's second code is 0x30, the character "0": it enters d1.
-                      ExtendedCase{"AltBEntersZero", screen::character_key('b', false, true), "7050", 1,
-                                   "00 50 70 00 8A"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ConsoleExtendedKeysInTheEntry,
+                         ::testing::Values(ExtendedCase{"CursorUpWarnsTwice", screen::named_key(NamedKey::Up),
+                                                        "14195", 2, "00 95 41 01 8A"},
+                                           // Alt+B's second code is 0x30, the character "0": it enters d1.
+                                           ExtendedCase{"AltBEntersZero",
+                                                        screen::character_key('b', false, true), "7050", 1,
+                                                        "00 50 70 00 8A"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ConsoleFrequencyEntry, KeysTypedBeforeTheEntryAreFlushedWithoutAWarning) {
   Rig rig;

@@ -75,10 +75,12 @@ std::string compare_with_reference(const screen::Framebuffer& frame, const std::
   if (differ == 0) return "";
   const std::string actual = out_dir + "/" + name + ".actual.ppm";
   write_ppm(actual, frame.pixels());
-  const int x = static_cast<int>(first % screen::kScreenWidth), y = static_cast<int>(first / screen::kScreenWidth);
+  const int x = static_cast<int>(first % screen::kScreenWidth),
+            y = static_cast<int>(first / screen::kScreenWidth);
   std::ostringstream why;
-  why << differ << " pixels differ from " << reference << ", the first at (" << x << ", " << y << "): "
-      << int{frame.pixels()[first]} << " instead of " << int{(*expected)[first]} << "; see " << actual;
+  why << differ << " pixels differ from " << reference << ", the first at (" << x << ", " << y
+      << "): " << int{frame.pixels()[first]} << " instead of " << int{(*expected)[first]} << "; see "
+      << actual;
   return why.str();
 }
 

@@ -18,7 +18,8 @@ void write_ppm(const std::string& path, const std::vector<uint8_t>& pixels);
 
 // Compares the frame with tests/console/data/<name>.rle. With MP_UPDATE_PICTURES=1 in the
 // environment it writes the reference instead. On a difference it writes the frame to
-// <name>.actual.ppm in the build directory (and, when updating, <name>.ppm there to look at). Returns a description of the difference, or "".
+// <name>.actual.ppm in the build directory (and, when updating, <name>.ppm there to look at). Returns a
+// description of the difference, or "".
 std::string compare_with_reference(const screen::Framebuffer& frame, const std::string& name);
 
 }  // namespace picture

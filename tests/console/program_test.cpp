@@ -1,6 +1,6 @@
-#include <csignal>
-
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "console/layout.h"
 #include "panels/vfo_panel.h"
@@ -51,7 +51,8 @@ TEST(ConsoleStartUp, ScreenAfterStartUpAndAfterOnePassMatchTheReferences) {
 
 TEST(ConsoleStartUp, AsksForThePortAtItsPlaceAndListsWhatEachPortIs) {
   Rig rig;
-  rig.ports[0] = {pc::ComPort::Kind::Device, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"};
+  rig.ports[0] = {pc::ComPort::Kind::Device,
+                  "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"};
   rig.type("0");
   rig.type("7", 20 * kSecond);
   rig.type("x", 40 * kSecond);

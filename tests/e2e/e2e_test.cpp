@@ -33,7 +33,8 @@ class ConsoleSession : public ::testing::Test {
       // Still there when the console did not end: our own server, ended with what it runs.
       e2e::SpawnOptions quiet;
       quiet.stderr_file = "/dev/null";
-      const e2e::Finished f = e2e::Run({"tmux", "-S", tmux_socket_, "display-message", "-p", "#{pid}"}, quiet);
+      const e2e::Finished f =
+          e2e::Run({"tmux", "-S", tmux_socket_, "display-message", "-p", "#{pid}"}, quiet);
       if (f.exit_code == 0 && !f.out.empty()) {
         e2e::Run({"tmux", "-S", tmux_socket_, "kill-server"});
         e2e::Stop(static_cast<pid_t>(std::stoi(f.out)));
@@ -54,7 +55,8 @@ class ConsoleSession : public ::testing::Test {
     e2e::SpawnOptions o;
     o.pass_fd = fds[1];
     o.stderr_file = path("xvfb.log");
-    xvfb_ = e2e::Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, o);
+    xvfb_ = e2e::Spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, o);
     close(fds[1]);
     const std::optional<std::string> number = e2e::ReadLine(fds[0], 30000);
     close(fds[0]);
@@ -120,11 +122,13 @@ class ConsoleSession : public ::testing::Test {
   }
   std::optional<e2e::Image> Screenshot(const std::string& window) {
     const std::string file = path("shot.ppm");
-    if (e2e::Run({"import", "-window", window, "-depth", "8", "ppm:" + file}, X()).exit_code != 0) return std::nullopt;
+    if (e2e::Run({"import", "-window", window, "-depth", "8", "ppm:" + file}, X()).exit_code != 0)
+      return std::nullopt;
     return e2e::ReadPpm(file);
   }
   // Takes screenshots until the text shows, or the limit passes.
-  bool Shows(const std::string& window, int x, int y, const std::string& text, int colour, int limit_ms = 30000) {
+  bool Shows(const std::string& window, int x, int y, const std::string& text, int colour,
+             int limit_ms = 30000) {
     return Eventually(
         [&] {
           const std::optional<e2e::Image> shot = Screenshot(window);
@@ -145,7 +149,8 @@ TEST_F(ConsoleSession, PanelsKeysToneAndQuitWithMpsimOnAPseudoTerminal) {
                 "MPCONSOLE_COM3=none", "MPCONSOLE_COM4=none"});
 
   // The port question, with what each port is.
-  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT (1-2-3-4-5-6) ?") != std::string::npos; }, 30000))
+  ASSERT_TRUE(Eventually(
+      [&] { return Pane().find("WHICH COMMUNICATION PORT (1-2-3-4-5-6) ?") != std::string::npos; }, 30000))
       << Pane();
   EXPECT_NE(Pane().find("1  " + pty_), std::string::npos);
   EXPECT_NE(Pane().find("5  built-in simulated radio"), std::string::npos);
@@ -187,7 +192,9 @@ TEST_F(ConsoleSession, PanelsKeysToneAndQuitWithMpsimOnAPseudoTerminal) {
   Key(window, "a");
   ASSERT_TRUE(Shows(window, 5, 70, "Set VFO-A", 14));
   for (const char* digit : {"0", "7", "0", "7", "4"}) Key(window, digit);
-  EXPECT_TRUE(Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("rx 00 74 70 00 0A") != std::string::npos; }, 30000));
+  EXPECT_TRUE(Eventually(
+      [&] { return e2e::ReadFile(path("mpsim.log")).find("rx 00 74 70 00 0A") != std::string::npos; },
+      30000));
   EXPECT_TRUE(Shows(window, 430, 70, "7.074,00 kHz", 15));
 
   // An invalid key: the warning, the 200 Hz tone, then the menu again.
@@ -208,8 +215,10 @@ TEST_F(ConsoleSession, PanelsKeysToneAndQuitWithMpsimOnAPseudoTerminal) {
 TEST_F(ConsoleSession, ClosingTheWindowDuringAnEntryEndsTheProgramAsQuitDoes) {
   StartX();
   StartSim();
-  StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_});
-  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
+  StartConsole(
+      {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_});
+  ASSERT_TRUE(
+      Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
   TypeInTerminal("1");
   std::string window;
   ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 30000)) << "no window";
@@ -225,7 +234,8 @@ TEST_F(ConsoleSession, ClosingTheWindowDuringAnEntryEndsTheProgramAsQuitDoes) {
 
 TEST_F(ConsoleSession, SigtermAtThePortQuestionEndsWith143AndRestoresTheTerminal) {
   StartConsole({"MPCONSOLE_COM1=none"});
-  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
+  ASSERT_TRUE(
+      Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
   const std::string pid = e2e::ReadFile(path("console.pid"));
   ASSERT_FALSE(pid.empty());
   kill(static_cast<pid_t>(std::stoi(pid)), SIGTERM);

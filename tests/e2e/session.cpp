@@ -157,7 +157,8 @@ std::optional<Image> ReadPpm(const std::string& path) {
   std::string magic;
   int maxval = 0;
   Image image;
-  if (!(in >> magic >> image.width >> image.height >> maxval) || magic != "P6" || maxval != 255) return std::nullopt;
+  if (!(in >> magic >> image.width >> image.height >> maxval) || magic != "P6" || maxval != 255)
+    return std::nullopt;
   in.get();
   image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
   if (!in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()))) {
@@ -180,7 +181,8 @@ bool ShowsText(const Image& image, int x, int y, const std::string& text, int co
         const int px = x + 8 * static_cast<int>(i) + col, py = y + row;
         const bool ink = cell[static_cast<size_t>(row)] & (0x80 >> col);
         if (px >= image.width || py >= image.height || image.at(px, py) != rgb(ink ? colour : background)) {
-          if (why) *why = "\"" + text + "\": pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") differs";
+          if (why)
+            *why = "\"" + text + "\": pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") differs";
           return false;
         }
       }
@@ -207,7 +209,8 @@ std::optional<double> SquareWaveHz(const std::string& raw, int sample_rate) {
     length = 1;
   }
   if (runs.empty()) return std::nullopt;
-  const auto most = std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  const auto most =
+      std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.second < b.second; });
   return static_cast<double>(sample_rate) / (2.0 * static_cast<double>(most->first));
 }
 
