@@ -76,6 +76,22 @@ TEST(ConsoleFrequencyEntry, DrawsPromptAndDigitsBesideTheFrequencyRowAndClearsTh
   }
 }
 
+// The radio takes the new frequency; VFO A is read back at once, VFO B with the next pass.
+TEST(ConsoleFrequencyEntry, TheNewFrequencyShowsAtOnceForAAndAfterTheNextStatusUpdateForB) {
+  Rig rig;
+  rig.start();
+  rig.pass();
+  TypeSlowly(rig, "07074", rig.now());
+  console::EnterVfoAFrequency(rig.g, rig.s);
+  EXPECT_TRUE(ShowsText(rig.frame(), 430, 70, "7.074,00 kHz", 15));
+
+  TypeSlowly(rig, "21300", rig.now());
+  console::EnterVfoBFrequency(rig.g, rig.s);
+  EXPECT_TRUE(ShowsText(rig.frame(), 430, 190, "7.050,00 kHz", 15));
+  rig.pass();
+  EXPECT_TRUE(ShowsText(rig.frame(), 430, 190, "21.300,00 kHz", 15));
+}
+
 TEST(ConsoleFrequencyEntry, AWrongKeyWarnsFlushesAndStartsAgainFromTheFirstDigit) {
   Rig rig;
   rig.start();
