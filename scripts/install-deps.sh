@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
   xvfb xauth xdotool imagemagick x11-utils
+  libx11-dev
   tmux libhamlib-utils
 )
 
