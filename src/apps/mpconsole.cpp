@@ -102,7 +102,7 @@ extern "C" const char* __lsan_default_suppressions() {
 int main() {
   host::HostClock clock;
   radio::Ft1000mpModel radio_model;
-  // Declared before the machine, which closes the lines that are still open when it goes.
+  // Declared before the machine, so that they outlive it; each line closes its device when it goes.
   std::vector<std::unique_ptr<pc::SerialLine>> lines;
   pc::Machine machine(clock);
   the_machine = &machine;
