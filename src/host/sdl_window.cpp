@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/x11_errors.h"
 #include "screen/framebuffer.h"
 
 namespace host {
@@ -59,6 +60,7 @@ bool SdlWindow::start(std::string& why) {
   // An 800 x 600 picture at 60 frames a second is little work: the software renderer
   // draws it without a GPU driver, the same on a desktop, a remote X server or Xvfb.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  report_x_protocol_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("SDL could not start its video: ") + SDL_GetError();
     return false;

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace host {
+
+// Xlib's own answer to a protocol error is to end the process on the spot, past the
+// termination chain: the serial port would stay open and the terminal raw. A late error
+// while the window closes (a request for a window already gone) is harmless, so it is
+// reported on stderr and the program goes on. Call before the window's video starts, so
+// that the handler SDL chains to is this one.
+void report_x_protocol_errors();
+
+}  // namespace host
