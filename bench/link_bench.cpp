@@ -79,8 +79,8 @@ void Throughput(pc::Clock& clock, uint64_t count, const char* title) {
   pc::Machine machine{clock};
   StreamLine line{clock, count};
   machine.install_uart(0, 0x3F8, line);
-  link::SerialDriver driver{machine};
-  link::CatExchange cat{machine, driver};
+  mp::link::SerialDriver driver{machine};
+  mp::link::CatExchange cat{machine, driver};
   driver.SerialInit();
   driver.SerialOpen(0, 11, 4, 3, 0);
 
@@ -90,7 +90,7 @@ void Throughput(pc::Clock& clock, uint64_t count, const char* title) {
   uint64_t read = 0, mismatched = 0;
   while (read < count) {
     const auto want = static_cast<int16_t>(std::min<uint64_t>(255, count - read));
-    const link::ByteString chunk = cat.ReceiveCatReply(want);
+    const mp::link::ByteString chunk = cat.ReceiveCatReply(want);
     if (chunk.length() == 0) break;
     for (int i = 1; i <= chunk.length(); ++i, ++read)
       mismatched += chunk[i] != static_cast<uint8_t>(read * 7);
@@ -113,8 +113,8 @@ void SilentRadio(host::HostClock& clock, double seconds) {
   pc::Machine machine{clock};
   StreamLine line{clock, 0};
   machine.install_uart(0, 0x3F8, line);
-  link::SerialDriver driver{machine};
-  link::CatExchange cat{machine, driver};
+  mp::link::SerialDriver driver{machine};
+  mp::link::CatExchange cat{machine, driver};
   driver.SerialInit();
   driver.SerialOpen(0, 6, 4, 3, 1);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+// Under mp: POSIX declares a function ::link, so no namespace of that name can stand at global scope.
 namespace mp::link {
 
 // A length byte and positions 1 to 255. Assigning a byte string of length L writes the length
@@ -44,6 +45,3 @@ class ByteString {
 
 }  // namespace mp::link
 
-// POSIX declares a function ::link, so a namespace of that name cannot stand at global scope.
-// It stands in mp; this directive lets `link::` reach it, while ::link stays the POSIX call.
-using namespace mp;

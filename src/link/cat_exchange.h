@@ -38,4 +38,3 @@ class CatExchange {
 
 }  // namespace mp::link
 
-using namespace mp;

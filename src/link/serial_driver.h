@@ -53,4 +53,3 @@ class SerialDriver {
 
 }  // namespace mp::link
 
-using namespace mp;

@@ -7,8 +7,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using link::ByteString;
-using link::CatExchange;
+using mp::link::ByteString;
+using mp::link::CatExchange;
 
 constexpr uint64_t kCharUs = LinkRig::kCharUs;
 const ByteString kStatusUpdate{0x00, 0x00, 0x00, 0x03, 0x10};

@@ -9,7 +9,7 @@
 #include "link/serial_driver.h"
 #include "pc/com_port_map.h"
 #include "pc/machine.h"
-#include "script_line.h"
+#include "support/script_line.h"
 
 // A virtual PC with a UART on each of COM1 to COM6 at the usual addresses, each with a
 // scripted far end, and the link's driver and CAT exchange on top.
@@ -19,8 +19,8 @@ struct LinkRig {
   pc::VirtualClock clock;
   pc::Machine machine{clock};
   std::array<std::unique_ptr<ScriptLine>, pc::kComPorts> lines;
-  link::SerialDriver driver{machine};
-  link::CatExchange cat{machine, driver};
+  mp::link::SerialDriver driver{machine};
+  mp::link::CatExchange cat{machine, driver};
 
   LinkRig() {
     for (int i = 0; i < pc::kComPorts; ++i) {
@@ -49,7 +49,7 @@ struct LinkRig {
     return out;
   }
 
-  static std::vector<uint8_t> ToBytes(const link::ByteString& s) {
+  static std::vector<uint8_t> ToBytes(const mp::link::ByteString& s) {
     std::vector<uint8_t> out;
     for (int i = 1; i <= s.length(); ++i) out.push_back(s[i]);
     return out;

@@ -43,7 +43,7 @@ TEST_F(SerialDriverTest, OpenAndCloseProgramEachPortInOrder) {
     ScriptLine line{c};
     m.install_uart(p.index, p.base, line);
     m.cpu().set_vector(p.vector, kOutside);
-    link::SerialDriver d{m};
+    mp::link::SerialDriver d{m};
     d.SerialInit();
     m.bus().set_recording(true);
 
@@ -122,7 +122,7 @@ TEST_F(SerialDriverTest, ClosedLinkSendsAndTouchesNothing) {
 TEST_F(SerialDriverTest, PortWithoutUartStaysClosedAndUntouched) {
   pc::VirtualClock c;
   pc::Machine m{c};  // no UART anywhere: every BIOS word is 0
-  link::SerialDriver d{m};
+  mp::link::SerialDriver d{m};
   d.SerialInit();
   m.bus().set_recording(true);
   d.SerialOpen(1, 6, 4, 3, 1);
@@ -153,7 +153,7 @@ TEST_F(SerialDriverTest, EveryEndClosesOnceAndHandsTheChainOn) {
     m.cpu().set_vector(0x0C, kOutside);
     int earlier_runs = 0;
     m.chain().register_handler({[](void* n) { ++*static_cast<int*>(n); }, &earlier_runs});
-    link::SerialDriver d{m};
+    mp::link::SerialDriver d{m};
     d.SerialInit();
     d.SerialOpen(0, 6, 4, 3, 1);
     m.bus().set_recording(true);

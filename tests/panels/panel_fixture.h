@@ -10,14 +10,14 @@
 
 #include "console/globals.h"
 #include "console/services.h"
-#include "peer_line.h"
+#include "support/script_line.h"
 #include "pc/machine.h"
 #include "screen/display.h"
 #include "screen/font8x8.h"
 #include "screen/recording_audio.h"
 #include "screen/recording_console.h"
 
-using Command = PeerLine::Command;
+using Command = ScriptLine::Bytes;
 
 inline const Command kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
 inline const Command kReadFlags = {0x00, 0x00, 0x00, 0x01, 0xFA};
@@ -40,7 +40,7 @@ inline std::vector<uint8_t> Record(uint32_t frequency_raw, uint8_t offset_hi, ui
 struct PanelFixture : ::testing::Test {
   pc::VirtualClock clock;
   pc::Machine machine{clock};
-  PeerLine radio{clock};
+  ScriptLine radio{clock};
   mp::link::SerialDriver driver{machine};
   mp::link::CatExchange cat{machine, driver};
   screen::RecordingConsole text;
