@@ -17,6 +17,7 @@
 #include "console/services.h"
 #include "host/host_clock.h"
 #include "host/host_ports.h"
+#include "host/leak_suppressions.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/terminal.h"
@@ -88,16 +89,6 @@ std::string PortLabel(int index) {
 }
 
 }  // namespace
-
-// Read only by the leak checker of sanitizer builds: SDL and the X, D-Bus and sound libraries
-// under it keep some allocations until the process ends. They are not the program's.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libX11.so\n"
-         "leak:libSDL2\n"
-         "leak:libdbus-1.so\n"
-         "leak:libasound.so\n"
-         "leak:libpulse\n";
-}
 
 int main() {
   host::HostClock clock;
