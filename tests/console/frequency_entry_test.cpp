@@ -21,6 +21,8 @@ struct EntryCase {
   std::string digits;
   std::string parameters;  // P1 to P4
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.digits; }
+
 
 class ConsoleFrequencyEntryExamples : public ::testing::TestWithParam<EntryCase> {};
 
@@ -119,6 +121,8 @@ struct ExtendedCase {
   size_t warnings;
   std::string sent;
 };
+void PrintTo(const ExtendedCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ConsoleExtendedKeysInTheEntry : public ::testing::TestWithParam<ExtendedCase> {};
 

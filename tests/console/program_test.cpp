@@ -120,6 +120,9 @@ struct KeyCase {
   NamedKey named = NamedKey::None;
 };
 
+// Test listings name the case, not its bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class ConsoleKeyCommands : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ConsoleKeyCommands, CarryOutTheirCommand) {
