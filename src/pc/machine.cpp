@@ -53,12 +53,12 @@ void Machine::poll_sources() {
   for (EventSource* source : sources) source->poll();
 }
 
-void Machine::check_point() {
+bool Machine::check_point() {
   if (const int signal_number = pending_signal_.exchange(0); signal_number != 0 && !chain_.ran()) {
     exit(128 + signal_number);
   }
   poll_sources();
-  service();
+  return service();
 }
 
 uint64_t Machine::next_event_us() const {
@@ -71,8 +71,8 @@ uint64_t Machine::next_event_us() const {
 }
 
 void Machine::halt_until(uint64_t deadline_us) {
-  check_point();
-  if (service()) return;
+  // An interrupt already waiting ends the halt at once, as on the processor.
+  if (check_point()) return;
   const uint64_t wake = std::min(deadline_us, next_event_us());
   if (wake > clock_.now_us()) clock_.wait_until(wake);
   check_point();

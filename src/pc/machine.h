@@ -48,7 +48,8 @@ class Machine {
   // Delivers the interrupts that are pending; true when a handler ran.
   bool service();
   // A waiting point that does not wait: polls every source, acts on a noted signal, delivers.
-  void check_point();
+  // True when a handler ran.
+  bool check_point();
   // Waits for the next interrupt, a host event or the deadline, without spinning. Returns
   // after at most one wait; callers loop on their own condition.
   void halt_until(uint64_t deadline_us);

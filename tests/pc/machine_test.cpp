@@ -70,6 +70,14 @@ TEST_F(MachineTest, HaltWakesAtTheTransmittersNextEventOrTheDeadline) {
   EXPECT_EQ(clock.now_us(), 9'000u);
 }
 
+TEST_F(MachineTest, HaltEndsAtOnceWhenAnInterruptIsAlreadyWaiting) {
+  open_port();
+  line.incoming = {7};  // arrived while the program was busy, not yet taken in
+  machine.halt_until(1'000'000);
+  EXPECT_EQ(received, std::vector<uint8_t>{7});
+  EXPECT_EQ(clock.now_us(), 0u) << "the halt waited on after the interrupt";
+}
+
 struct ChainLog {
   std::vector<int> order;
   pc::TerminationChain* chain;
