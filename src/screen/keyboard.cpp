@@ -1,25 +1,17 @@
 #include "screen/keyboard.h"
 
 namespace screen {
-namespace {
-
-// How long a key check with nothing waiting gives the host. The program checks for keys in
-// a loop of its own while scanning is off; this wait, short enough to go unnoticed, keeps
-// that loop from spinning the processor. Interrupts and host events end it at once.
-constexpr uint64_t kIdleCheckUs = 5'000;
-
-}  // namespace
 
 Keyboard::Keyboard(pc::Machine& machine, TextConsole& console) : machine_(machine), console_(console) {}
 
 bool Keyboard::ready() const { return count_ > 0 || held_second_code_ || break_pressed_; }
 
 // A pending break counts as a key, as the BIOS puts a zero word into the buffer for it, so
-// that a program that reads only waiting keys still comes to the read that ends it.
+// that a program that reads only waiting keys still comes to the read that ends it. The
+// check never waits: the main loop calls it before every panel, and a loop that polls it
+// does its own waiting.
 bool Keyboard::key_pressed() {
   machine_.check_point();
-  if (ready()) return true;
-  machine_.halt_until(machine_.clock().now_us() + kIdleCheckUs);
   return ready();
 }
 

@@ -153,15 +153,14 @@ TEST_F(KeyboardTest, ReadWaitsForTheNextKeyWithoutSpinning) {
   EXPECT_THROW(keyboard.read_key(), std::logic_error);
 }
 
-TEST_F(KeyboardTest, KeyCheckWithNothingWaitingGivesTheHostAMomentAndTakesKeysInMeanwhile) {
+TEST_F(KeyboardTest, KeyCheckNeverWaitsButTakesInKeysThatHaveArrived) {
   screen::ScriptedKeys keys{clock, keyboard};
   machine.add_source(keys);
   keys.press_at(12'000, 'k');
-  int checks = 0;
-  while (!keyboard.key_pressed()) ++checks;
-  // Each empty check waited a few milliseconds of clock time instead of returning at once.
-  EXPECT_GE(checks, 2);
-  EXPECT_LE(checks, 12);
+  EXPECT_FALSE(keyboard.key_pressed());
+  EXPECT_EQ(clock.now_us(), 0u) << "an empty check let time pass";
+  clock.advance_us(12'000);
+  EXPECT_TRUE(keyboard.key_pressed());
   EXPECT_EQ(clock.now_us(), 12'000u);
   EXPECT_EQ(keyboard.read_key(), 'k');
 }
