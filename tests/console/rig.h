@@ -22,6 +22,7 @@
 #include "screen/keyboard.h"
 #include "screen/scripted_keys.h"
 #include "screen/speaker.h"
+#include "support/exit_code.h"
 
 // A display that can be told to fail, as a host without a screen does.
 class TestDisplay final : public screen::Display {
@@ -86,14 +87,7 @@ struct Rig {
     console::StartUp(g, s, ports);
   }
   // Runs a part of the program; the exit code when it ended the program, -1 when it returned.
-  int ends(const std::function<void()>& part) {
-    try {
-      part();
-    } catch (const pc::ProgramExit& e) {
-      return e.code;
-    }
-    return -1;
-  }
+  int ends(const std::function<void()>& part) { return ExitCodeOf(part); }
   int run() {
     return ends([this] { console::RunProgram(g, s, ports); });
   }

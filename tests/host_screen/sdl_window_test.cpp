@@ -8,6 +8,7 @@
 
 #include "screen/graphics.h"
 #include "screen/recording_console.h"
+#include "support/exit_code.h"
 
 namespace {
 
@@ -72,12 +73,7 @@ TEST_F(SdlWindowTest, CtrlPauseIsTheBreak) {
   push_text("x");
   push_key(SDLK_PAUSE, KMOD_RCTRL, SDL_SCANCODE_PAUSE);
   EXPECT_TRUE(keyboard.key_pressed());
-  try {
-    keyboard.read_key();
-    ADD_FAILURE() << "the break did not end the program";
-  } catch (const pc::ProgramExit& end) {
-    EXPECT_EQ(end.code, 255);
-  }
+  EXPECT_EQ(ExitCodeOf([&] { keyboard.read_key(); }), 255);
   EXPECT_EQ(console.lines, std::vector<std::string>{"^C"});
 }
 
@@ -86,12 +82,7 @@ TEST_F(SdlWindowTest, CloseButtonEndsWithCodeZeroOrRunsTheGivenAction) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  try {
-    machine.check_point();
-    ADD_FAILURE() << "closing the window did not end the program";
-  } catch (const pc::ProgramExit& end) {
-    EXPECT_EQ(end.code, 0);
-  }
+  EXPECT_EQ(ExitCodeOf([&] { machine.check_point(); }), 0);
   EXPECT_TRUE(machine.chain().ran());
 
   int closes = 0;

@@ -12,6 +12,7 @@
 #include "host/host_clock.h"
 #include "pc/machine.h"
 #include "screen/recording_console.h"
+#include "support/exit_code.h"
 
 namespace {
 
@@ -98,12 +99,7 @@ TEST_F(Pty, KeysTypedOnTheTerminalReachTheKeyboardAsBiosCodes) {
   EXPECT_EQ(codes, (std::vector<int>{'q', 0, 0x48, 0, 0x3C, 13, 27}));
 
   ASSERT_EQ(::write(master, "\x03", 1), 1);
-  try {
-    keyboard.read_key();
-    ADD_FAILURE() << "Ctrl-C did not end the program";
-  } catch (const pc::ProgramExit& end) {
-    EXPECT_EQ(end.code, 255);
-  }
+  EXPECT_EQ(ExitCodeOf([&] { keyboard.read_key(); }), 255);
   EXPECT_EQ(console.lines, std::vector<std::string>{"^C"});
   machine.remove_source(keys);
 }

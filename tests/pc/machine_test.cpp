@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_line.h"
+#include "support/exit_code.h"
 
 namespace {
 
@@ -98,12 +99,7 @@ TEST_F(MachineTest, ExitRunsTheChainOnceHandingOnAndThrowsTheCode) {
   ChainLog second{{}, &machine.chain(), machine.chain().registered(), 2};
   machine.chain().register_handler({&chain_handler, &second});
 
-  try {
-    machine.exit(255);
-    FAIL() << "exit returned";
-  } catch (const pc::ProgramExit& e) {
-    EXPECT_EQ(e.code, 255);
-  }
+  EXPECT_EQ(ExitCodeOf([&] { machine.exit(255); }), 255);
   EXPECT_EQ(second.order, std::vector<int>{2});
   EXPECT_EQ(first.order, std::vector<int>{1});
   EXPECT_EQ(machine.chain().exit_code(), 255);
@@ -113,12 +109,7 @@ TEST_F(MachineTest, ExitRunsTheChainOnceHandingOnAndThrowsTheCode) {
 
 TEST_F(MachineTest, ANotedSignalEndsTheProgramAtTheNextWaitingPoint) {
   machine.note_signal(SIGTERM);
-  try {
-    machine.check_point();
-    FAIL() << "no exit";
-  } catch (const pc::ProgramExit& e) {
-    EXPECT_EQ(e.code, 128 + SIGTERM);
-  }
+  EXPECT_EQ(ExitCodeOf([&] { machine.check_point(); }), 128 + SIGTERM);
 }
 
 TEST(VirtualClock, WaitingForEverThrowsInsteadOfHanging) {

@@ -8,6 +8,7 @@
 
 #include "screen/font8x8.h"
 #include "screen/recording_console.h"
+#include "support/exit_code.h"
 
 namespace {
 
@@ -170,12 +171,7 @@ TEST(GraphicsFailure, NextOperationWritesTheErrorAndEndsWithCodeOneThroughTheCha
     EXPECT_NE(graphics.failure().find("no display reachable"), std::string::npos) << graphics.failure();
     EXPECT_TRUE(console.lines.empty());  // the start itself says nothing
 
-    try {
-      operations[i](graphics);
-      ADD_FAILURE() << "the operation did not end the program";
-    } catch (const pc::ProgramExit& end) {
-      EXPECT_EQ(end.code, 1);
-    }
+    EXPECT_EQ(ExitCodeOf([&] { operations[i](graphics); }), 1);
     EXPECT_EQ(console.lines, std::vector<std::string>{"BGI Error: Graphics not initialized (use InitGraph)"});
     EXPECT_EQ(probe.runs, 1);
     EXPECT_EQ(machine.chain().exit_code(), 1);

@@ -8,6 +8,7 @@
 #include "screen/key_table.h"
 #include "screen/recording_console.h"
 #include "screen/scripted_keys.h"
+#include "support/exit_code.h"
 
 namespace {
 
@@ -121,12 +122,7 @@ TEST_F(KeyboardTest, ReadAfterBreakEmptiesTheBufferWritesCaretCAndEndsWith255) {
   press(named_key(NamedKey::Break));
   press(character_key('b'));
   EXPECT_TRUE(keyboard.key_pressed());
-  try {
-    keyboard.read_key();
-    ADD_FAILURE() << "the read did not end the program";
-  } catch (const pc::ProgramExit& end) {
-    EXPECT_EQ(end.code, 255);
-  }
+  EXPECT_EQ(ExitCodeOf([&] { keyboard.read_key(); }), 255);
   EXPECT_EQ(console.lines, std::vector<std::string>{"^C"});
   EXPECT_EQ(keyboard.buffered(), 0);
   EXPECT_EQ(chain_runs, 1);
