@@ -9,12 +9,6 @@ ByteString::ByteString(std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) append(b);
 }
 
-ByteString ByteString::from_text(std::string_view text) {
-  ByteString s;
-  for (char c : text) s.append(static_cast<uint8_t>(c));
-  return s;
-}
-
 ByteString& ByteString::operator=(const ByteString& other) {
   const int n = other.length();
   std::copy_n(other.bytes_.begin(), n + 1, bytes_.begin());

@@ -17,8 +17,6 @@ class ByteString {
 
   ByteString() = default;
   ByteString(std::initializer_list<uint8_t> bytes);
-  // Text into bytes, one byte per character; longer texts are cut at 255.
-  static ByteString from_text(std::string_view text);
 
   ByteString(const ByteString& other) = default;
   ByteString& operator=(const ByteString& other);

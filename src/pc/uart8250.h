@@ -34,8 +34,6 @@ class Uart8250 final : public IoDevice {
   uint64_t next_event_us() const;
 
   LineSettings settings() const;
-  SerialLine& line() { return line_; }
-  int irq() const { return irq_; }
 
  private:
   void advance_transmitter();

@@ -23,7 +23,6 @@ struct EntryCase {
 };
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.digits; }
 
-
 class ConsoleFrequencyEntryExamples : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(ConsoleFrequencyEntryExamples, SendTheDigitsAsPackedDecimalWithTheVfosOpcode) {
@@ -122,7 +121,6 @@ struct ExtendedCase {
   std::string sent;
 };
 void PrintTo(const ExtendedCase& c, std::ostream* os) { *os << c.name; }
-
 
 class ConsoleExtendedKeysInTheEntry : public ::testing::TestWithParam<ExtendedCase> {};
 
