@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 
+#include "pc/virtual_clock.h"
 #include "host/host_clock.h"
 #include "link/cat_exchange.h"
 #include "link/serial_driver.h"
@@ -80,7 +81,8 @@ void Throughput(pc::Clock& clock, uint64_t count, const char* title) {
   StreamLine line{clock, count};
   machine.install_uart(0, 0x3F8, line);
   mp::link::SerialDriver driver{machine};
-  mp::link::CatExchange cat{machine, driver};
+  mp::link::Notices notices;
+  mp::link::CatExchange cat{machine, driver, notices};
   driver.SerialInit();
   driver.SerialOpen(0, 11, 4, 3, 0);
 
@@ -114,7 +116,8 @@ void SilentRadio(host::HostClock& clock, double seconds) {
   StreamLine line{clock, 0};
   machine.install_uart(0, 0x3F8, line);
   mp::link::SerialDriver driver{machine};
-  mp::link::CatExchange cat{machine, driver};
+  mp::link::Notices notices;
+  mp::link::CatExchange cat{machine, driver, notices};
   driver.SerialInit();
   driver.SerialOpen(0, 6, 4, 3, 1);
 

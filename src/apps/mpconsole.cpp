@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/globals.h"
+#include "console/com_port_map.h"
+#include "console/console_pc.h"
 #include "console/program.h"
-#include "console/services.h"
 #include "host/host_clock.h"
 #include "host/host_ports.h"
 #include "host/leak_suppressions.h"
@@ -22,15 +22,11 @@
 #include "host/sdl_window.h"
 #include "host/terminal.h"
 #include "host/termios_line.h"
-#include "link/cat_exchange.h"
-#include "link/serial_driver.h"
-#include "pc/com_port_map.h"
+#include "pc/com_ports.h"
 #include "pc/machine.h"
 #include "radio/ft1000mp_model.h"
 #include "radio/sim_line.h"
-#include "screen/graphics.h"
 #include "screen/keyboard.h"
-#include "screen/speaker.h"
 
 namespace {
 
@@ -40,14 +36,14 @@ constexpr int kFatalExitCode = 128 + SIGABRT;
 pc::Machine* the_machine = nullptr;
 
 // Everything of the host that the program changed goes back, at every end.
-void ReleaseHost() {
+void release_host() {
   host::TermiosLine::close_all();
   host::restore_terminal();
 }
 
-[[noreturn]] void OnTerminate() {
+[[noreturn]] void on_terminate() {
   if (the_machine) the_machine->chain().run(kFatalExitCode);
-  ReleaseHost();
+  release_host();
   std::string what = "fatal error";
   try {
     if (const std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
@@ -62,7 +58,7 @@ void ReleaseHost() {
 // SIGTERM and SIGHUP are taken by a thread of their own, which notes them for the main flow
 // and wakes it, wherever it waits; the main flow then ends the program through the chain.
 // Blocked before any other thread starts, so that every thread inherits the mask.
-sigset_t EndSignals() {
+sigset_t end_signals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
@@ -70,8 +66,8 @@ sigset_t EndSignals() {
   return set;
 }
 
-void WatchSignals(pc::Machine& machine, host::HostClock& clock) {
-  const sigset_t set = EndSignals();
+void watch_signals(pc::Machine& machine, host::HostClock& clock) {
+  const sigset_t set = end_signals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::thread([set, &machine, &clock] {
     for (;;) {
@@ -84,7 +80,7 @@ void WatchSignals(pc::Machine& machine, host::HostClock& clock) {
   }).detach();
 }
 
-std::string PortLabel(int index) {
+std::string port_label(int index) {
   return "COM" + std::to_string(index + 1);
 }
 
@@ -93,50 +89,43 @@ std::string PortLabel(int index) {
 int main() {
   host::HostClock clock;
   radio::Ft1000mpModel radio_model;
-  // Declared before the machine, so that they outlive it; each line closes its device when it goes.
-  std::vector<std::unique_ptr<pc::SerialLine>> lines;
-  pc::Machine machine(clock);
-  the_machine = &machine;
-  WatchSignals(machine, clock);
-  std::set_terminate(OnTerminate);
-
-  const pc::ComPortMap ports = pc::build_com_port_map(std::getenv, host::list_host_ports());
-  for (int i = 0; i < pc::kComPorts; ++i) {
-    const pc::ComPort& port = ports[static_cast<size_t>(i)];
-    if (port.kind == pc::ComPort::Kind::None) continue;  // no UART: the BIOS word stays 0
-    if (port.kind == pc::ComPort::Kind::Sim) {
-      lines.push_back(std::make_unique<radio::SimLine>(clock, radio_model, /*paced=*/true));
-    } else {
-      lines.push_back(
-          std::make_unique<host::TermiosLine>(port.path, PortLabel(i), machine.notices(), &clock));
-    }
-    machine.install_uart(i, pc::kComBaseAddresses[static_cast<size_t>(i)], *lines.back());
-  }
-
   host::RawTerminal raw_terminal;
   host::TerminalConsole text;
-  screen::Keyboard keyboard(machine, text);
-  host::TerminalKeys terminal_keys(STDIN_FILENO, clock, keyboard);
-  machine.add_source(terminal_keys);
-  host::SdlWindow window(machine, clock, keyboard);
   host::SdlAudio audio;
-  screen::Graphics graphics(machine, text, window);
-  screen::Speaker speaker(machine, audio);
-  mp::link::SerialDriver driver(machine);
-  mp::link::CatExchange cat(machine, driver);
+  host::SdlWindow* window = nullptr;
+  console::ConsolePc pc({clock, text, audio, [&](pc::Machine& machine, screen::Keyboard& keyboard) {
+                           auto made = std::make_unique<host::SdlWindow>(machine, clock, keyboard);
+                           window = made.get();
+                           return made;
+                         }});
+  the_machine = &pc.machine;
+  watch_signals(pc.machine, clock);
+  std::set_terminate(on_terminate);
 
-  console::Globals g;
-  const console::Services s{machine, driver, cat, graphics, keyboard, speaker, text};
+  const console::ComPortMap ports = console::build_com_port_map(std::getenv, host::list_host_ports());
+  for (int i = 0; i < pc::kComPorts; ++i) {
+    const console::ComPort& port = ports[static_cast<size_t>(i)];
+    if (port.kind == console::ComPort::Kind::None) continue;  // no UART: the BIOS word stays 0
+    if (port.kind == console::ComPort::Kind::Sim) {
+      pc.install_line(i, std::make_unique<radio::SimLine>(clock, radio_model, /*paced=*/true));
+    } else {
+      pc.install_line(i, std::make_unique<host::TermiosLine>(port.path, port_label(i), pc.notices, &clock));
+    }
+  }
+
+  host::TerminalKeys terminal_keys(STDIN_FILENO, clock, pc.keyboard);
+  pc.machine.add_source(terminal_keys);
   // Closing the window is Q, whatever the program is doing.
-  window.set_close_action([&] { console::QuitProgram(g, s); });
+  window->set_close_action([&] { console::QuitProgram(pc.g, pc.s); });
 
   int code = 0;
   try {
-    console::RunProgram(g, s, ports);
+    console::RunProgram(pc.g, pc.s, ports);
   } catch (const pc::ProgramExit& exit) {
     code = exit.code;
   }
-  ReleaseHost();
-  if (code == 1 && !graphics.is_open()) std::fprintf(stderr, "mpconsole: %s\n", graphics.failure().c_str());
+  pc.machine.remove_source(terminal_keys);
+  release_host();
+  if (code == 1 && !pc.graphics.is_open()) std::fprintf(stderr, "mpconsole: %s\n", pc.graphics.failure().c_str());
   return code;
 }

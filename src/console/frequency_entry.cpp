@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/layout.h"
+#include "console/tones.h"
 #include "panels/vfo_panel.h"
+#include "screen/colours.h"
+#include "screen/overdraw.h"
 
 namespace console {
 
@@ -16,7 +18,7 @@ struct FrequencyEntry {
   int y;  // the VFO's frequency row, beside which prompt and digits go
   std::string_view prompt;
   uint8_t opcode;
-  void (*panel)(Globals&, const Services&);
+  void (*panel)(state::Globals&, panels::PanelServices);
 };
 
 constexpr FrequencyEntry kVfoAEntry{70, "Set VFO-A ?", 0x0A, panels::ShowVfoAData};
@@ -33,12 +35,10 @@ uint8_t Packed(char high, char low) {
 
 // Reads five digits into d[1..5]; a key that is not a digit sounds the warning and starts the
 // attempt again.
-void ReadDigits(Globals& g, const Services& s, const FrequencyEntry& e, std::array<char, 6>& d) {
+void ReadDigits(state::Globals& g, Services& s, const FrequencyEntry& e, std::array<char, 6>& d) {
   for (;;) {
     s.keyboard.FlushKeyboard();
-    s.graphics.set_color(0);
-    s.graphics.out_text_xy(kDigitFieldX, e.y, Blocks(kDigitFieldBlocks));
-    s.graphics.set_color(14);
+    screen::erase_field(s.graphics, kDigitFieldX, e.y, kDigitFieldBlocks, screen::kYellow);
     int i = 1;
     for (; i <= 5; ++i) {
       const uint8_t key = s.keyboard.read_key();
@@ -47,14 +47,12 @@ void ReadDigits(Globals& g, const Services& s, const FrequencyEntry& e, std::arr
       s.graphics.out_text_xy(kDigitFieldX + 8 * i, e.y, std::string(1, static_cast<char>(key)));
     }
     if (i > 5) return;
-    s.speaker.sound(kWrongKeyHz);
-    s.speaker.delay(kWrongKeyMs);
-    s.speaker.nosound();
+    s.speaker.tone(kWrongKeyHz, kWrongKeyMs);
   }
 }
 
-void EnterFrequency(Globals& g, const Services& s, const FrequencyEntry& e) {
-  s.graphics.set_color(14);
+void EnterFrequency(state::Globals& g, Services& s, const FrequencyEntry& e) {
+  s.graphics.set_color(screen::kYellow);
   s.graphics.out_text_xy(kPromptX, e.y, e.prompt);
   std::array<char, 6> d{};
   ReadDigits(g, s, e, d);
@@ -63,18 +61,16 @@ void EnterFrequency(Globals& g, const Services& s, const FrequencyEntry& e) {
   mp::link::ByteString command = g.CommandPart;
   command.append(e.opcode);
   s.cat.SendCatCommand(command);
-  s.graphics.set_color(0);
-  s.graphics.out_text_xy(kPromptX, e.y, Blocks(kLineEraseBlocks));
-  s.graphics.set_color(15);
-  e.panel(g, s);
+  screen::erase_field(s.graphics, kPromptX, e.y, kLineEraseBlocks);
+  e.panel(g, s.panels());
 }
 
 }  // namespace
 
-void EnterVfoAFrequency(Globals& g, const Services& s) {
+void EnterVfoAFrequency(state::Globals& g, Services& s) {
   EnterFrequency(g, s, kVfoAEntry);
 }
-void EnterVfoBFrequency(Globals& g, const Services& s) {
+void EnterVfoBFrequency(state::Globals& g, Services& s) {
   EnterFrequency(g, s, kVfoBEntry);
 }
 

@@ -3,18 +3,18 @@
 #include <string_view>
 
 #include "console/layout.h"
+#include "screen/colours.h"
+#include "screen/overdraw.h"
 
 namespace console {
 
-void ShowNotice(Globals& g, const Services& s) {
-  const pc::Notices& notices = s.machine.notices();
+void ShowNotice(state::Globals& g, Services& s) {
+  const mp::link::Notices& notices = s.notices;
   if (notices.version() == g.NoticeVersionShown) return;
   g.NoticeVersionShown = notices.version();
-  s.graphics.set_color(0);
-  s.graphics.out_text_xy(kNoticeX, kNoticeY, Blocks(kNoticeChars));
-  s.graphics.set_color(kNoticeColour);
-  s.graphics.out_text_xy(kNoticeX, kNoticeY, std::string_view(notices.current()).substr(0, kNoticeChars));
-  s.graphics.set_color(15);
+  screen::redraw_field(s.graphics, kNoticeX, kNoticeY, kNoticeChars,
+                       std::string_view(notices.current()).substr(0, kNoticeChars), kNoticeColour);
+  s.graphics.set_color(screen::kWhite);
 }
 
 }  // namespace console

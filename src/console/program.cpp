@@ -3,11 +3,15 @@
 #include <string>
 
 #include "console/frequency_entry.h"
+#include "console/keys.h"
 #include "console/layout.h"
 #include "console/notice.h"
+#include "console/tones.h"
 #include "panels/flags_panel.h"
 #include "panels/meter_panel.h"
 #include "panels/vfo_panel.h"
+#include "screen/colours.h"
+#include "screen/overdraw.h"
 
 namespace console {
 
@@ -21,25 +25,19 @@ constexpr size_t kPortLineChars = 80 - kPortQuestionColumn + 1;
 // wait, nothing happens at it.
 constexpr uint64_t kIdleWaitUs = 1'000'000;
 
-CharSet MakeCharSet(std::string_view chars) {
-  CharSet set;
+state::CharSet MakeCharSet(std::string_view chars) {
+  state::CharSet set;
   for (char c : chars) set.set(static_cast<uint8_t>(c));
   return set;
 }
 
-void WrongKeyTone(const Services& s) {
-  s.speaker.sound(kWrongKeyHz);
-  s.speaker.delay(kWrongKeyMs);
-  s.speaker.nosound();
-}
-
-void ToggleScan(Globals& g, const Services&) {
+void ToggleScan(state::Globals& g, Services&) {
   g.ScanEnabled ^= 1;
 }
 
 struct KeyCommand {
   char key;  // upper case; its lower case does the same
-  void (*run)(Globals&, const Services&);
+  void (*run)(state::Globals&, Services&);
 };
 
 constexpr KeyCommand kKeyCommands[] = {
@@ -49,7 +47,7 @@ constexpr KeyCommand kKeyCommands[] = {
     {'S', ToggleScan},
 };
 
-void RunKeyCommand(Globals& g, const Services& s, uint8_t key) {
+void RunKeyCommand(state::Globals& g, Services& s, uint8_t key) {
   for (const KeyCommand& command : kKeyCommands) {
     if (key == command.key || key == command.key - 'A' + 'a') return command.run(g, s);
   }
@@ -58,22 +56,22 @@ void RunKeyCommand(Globals& g, const Services& s, uint8_t key) {
   }
 }
 
-void ClearMenuBand(const Services& s) {
-  s.graphics.set_fill_style(screen::FillPattern::Empty, 0);
+void ClearMenuBand(Services& s) {
+  s.graphics.set_fill_style(screen::FillPattern::Empty, screen::kBlack);
   s.graphics.bar(kBandX1, kBandY1, kBandX2, kBandY2);
 }
 
-void InvalidKeyWarning(Globals& g, const Services& s) {
+void InvalidKeyWarning(state::Globals& g, Services& s) {
   ClearMenuBand(s);
   s.graphics.set_color(kWarningColour);
   s.graphics.out_text_xy(kWarningX, kWarningY, "invalid key");
-  s.graphics.set_color(15);
-  WrongKeyTone(s);
+  s.graphics.set_color(screen::kWhite);
+  s.speaker.tone(kWrongKeyHz, kWrongKeyMs);
   ClearMenuBand(s);
   DrawMenu(g, s);
 }
 
-void DrawFrame(const Services& s) {
+void DrawFrame(Services& s) {
   for (const FrameShape& shape : kFrame) {
     if (shape.kind == FrameShape::Kind::Line) {
       s.graphics.line(shape.x1, shape.y1, shape.x2, shape.y2);
@@ -83,14 +81,14 @@ void DrawFrame(const Services& s) {
   }
 }
 
-void DrawPlaced(const Services& s, const PlacedText& t) {
+void DrawPlaced(Services& s, const PlacedText& t) {
   s.graphics.set_color(t.colour);
   s.graphics.out_text_xy(t.x, t.y, t.text);
 }
 
 }  // namespace
 
-void AskComPort(Globals& g, const Services& s, const pc::ComPortMap& ports) {
+void AskComPort(state::Globals& g, Services& s, const ComPortMap& ports) {
   for (;;) {
     s.text.place_cursor(kPortQuestionColumn, kPortQuestionRow);
     s.text.write_line(kPortQuestion);
@@ -105,11 +103,11 @@ void AskComPort(Globals& g, const Services& s, const pc::ComPortMap& ports) {
       g.ComPortIndex = static_cast<uint8_t>(key - '1');
       return;
     }
-    WrongKeyTone(s);
+    s.speaker.tone(kWrongKeyHz, kWrongKeyMs);
   }
 }
 
-void DrawMenu(Globals&, const Services& s) {
+void DrawMenu(state::Globals&, Services& s) {
   for (const PlacedText& t : kMenuHead) DrawPlaced(s, t);
   s.graphics.set_color(kMenuColour);
   for (const MessageFunction& function : MessageFunctionTable) {
@@ -117,16 +115,14 @@ void DrawMenu(Globals&, const Services& s) {
   }
 }
 
-void HandleKeys(Globals& g, const Services& s) {
+void HandleKeys(state::Globals& g, Services& s) {
   for (;;) {
     ShowNotice(g, s);
     uint8_t Key = ' ';
     if (s.keyboard.key_pressed()) Key = s.keyboard.read_key();
     RunKeyCommand(g, s, Key);
     if (!g.ValidKeys[Key]) InvalidKeyWarning(g, s);
-    s.graphics.set_color(0);
-    s.graphics.out_text_xy(kScanX, kScanY, Blocks(kScanEraseBlocks));
-    s.graphics.set_color(15);
+    screen::erase_field(s.graphics, kScanX, kScanY, kScanEraseBlocks);
     if (g.ScanEnabled == 1) {
       s.graphics.out_text_xy(kScanX, kScanY, "<S>CAN ON");
       return;
@@ -136,21 +132,19 @@ void HandleKeys(Globals& g, const Services& s) {
   }
 }
 
-void SendMessageCommand(Globals& g, const Services& s, uint8_t code) {
-  s.speaker.sound(kMessageBeepHz);
-  s.speaker.delay(kMessageBeepMs);
-  s.speaker.nosound();
+void SendMessageCommand(state::Globals& g, Services& s, uint8_t code) {
+  s.speaker.tone(kMessageBeepHz, kMessageBeepMs);
   g.ReplyBuffer = mp::link::ByteString{0x00, code, 0x01, 0x1B, 0x70};
   s.cat.SendCatCommand(g.ReplyBuffer);
 }
 
-void QuitProgram(Globals&, const Services& s) {
+void QuitProgram(state::Globals&, Services& s) {
   s.graphics.close_graph();
   s.driver.SerialClose();
   s.machine.exit(0);
 }
 
-void StartUp(Globals& g, const Services& s, const pc::ComPortMap& ports) {
+void StartUp(state::Globals& g, Services& s, const ComPortMap& ports) {
   s.driver.SerialInit();
   s.text.clear();
   AskComPort(g, s, ports);
@@ -158,30 +152,30 @@ void StartUp(Globals& g, const Services& s, const pc::ComPortMap& ports) {
   g.DigitKeys = MakeCharSet(kDigitKeyChars);
   s.driver.SerialOpen(static_cast<int8_t>(g.ComPortIndex), 6, 4, 3, 1);
   if (s.driver.PortBase(g.ComPortIndex) == 0) {
-    s.machine.notices().post("COM" + std::to_string(g.ComPortIndex + 1) + ": no serial port");
+    s.notices.post("COM" + std::to_string(g.ComPortIndex + 1) + ": no serial port");
   }
   const int driver = s.graphics.register_driver("SVGA256");
   s.graphics.init_graph(driver, 3, "c:\\");
-  s.graphics.set_color(15);
+  s.graphics.set_color(screen::kWhite);
   DrawFrame(s);
   for (const PlacedText& t : kLegend) DrawPlaced(s, t);
-  s.graphics.set_color(15);
+  s.graphics.set_color(screen::kWhite);
   g.ScanEnabled = 1;
   DrawMenu(g, s);
 }
 
-void MainLoopPass(Globals& g, const Services& s) {
+void MainLoopPass(state::Globals& g, Services& s) {
   HandleKeys(g, s);
-  panels::ShowVfoAData(g, s);
+  panels::ShowVfoAData(g, s.panels());
   HandleKeys(g, s);
-  panels::ShowVfoBData(g, s);
+  panels::ShowVfoBData(g, s.panels());
   HandleKeys(g, s);
-  panels::ShowMeters(g, s);
+  panels::ShowMeters(g, s.panels());
   HandleKeys(g, s);
-  panels::ShowStatusFlags(g, s);
+  panels::ShowStatusFlags(g, s.panels());
 }
 
-void RunProgram(Globals& g, const Services& s, const pc::ComPortMap& ports) {
+void RunProgram(state::Globals& g, Services& s, const ComPortMap& ports) {
   StartUp(g, s, ports);
   for (;;) MainLoopPass(g, s);
 }

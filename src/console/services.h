@@ -1,6 +1,8 @@
 #pragma once
 #include "link/cat_exchange.h"
+#include "link/notices.h"
 #include "link/serial_driver.h"
+#include "panels/panel_services.h"
 #include "pc/machine.h"
 #include "screen/graphics.h"
 #include "screen/keyboard.h"
@@ -9,15 +11,18 @@
 
 namespace console {
 
-// The services the program's procedures call, wired by the main (or by a test).
+// The services the main program's procedures call, as the console's PC wires them.
 struct Services {
   pc::Machine& machine;
+  mp::link::Notices& notices;
   mp::link::SerialDriver& driver;
   mp::link::CatExchange& cat;
   screen::Graphics& graphics;
   screen::Keyboard& keyboard;
   screen::Speaker& speaker;
   screen::TextConsole& text;
+
+  panels::PanelServices panels() const { return {cat, graphics}; }
 };
 
 }  // namespace console

@@ -7,6 +7,7 @@
 
 #include "host/x11_errors.h"
 #include "screen/framebuffer.h"
+#include "screen/palette.h"
 
 namespace host {
 namespace {

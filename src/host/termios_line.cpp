@@ -100,7 +100,7 @@ void apply_line_settings(termios& t, const pc::LineSettings& settings) {
   }
 }
 
-TermiosLine::TermiosLine(std::string path, std::string label, pc::Notices& notices, HostClock* clock)
+TermiosLine::TermiosLine(std::string path, std::string label, mp::link::Notices& notices, HostClock* clock)
     : path_(std::move(path)), label_(std::move(label)), notices_(notices), clock_(clock) {
   registry().push_back(this);
 }

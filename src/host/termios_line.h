@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/notices.h"
+#include "link/notices.h"
 #include "pc/serial_line.h"
 
 namespace host {
@@ -29,7 +29,7 @@ void apply_line_settings(termios& t, const pc::LineSettings& settings);
 // notices; last_error() says more. Everything except close_all() belongs to the main flow.
 class TermiosLine final : public pc::SerialLine {
  public:
-  TermiosLine(std::string path, std::string label, pc::Notices& notices, HostClock* clock);
+  TermiosLine(std::string path, std::string label, mp::link::Notices& notices, HostClock* clock);
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
   TermiosLine& operator=(const TermiosLine&) = delete;
@@ -66,7 +66,7 @@ class TermiosLine final : public pc::SerialLine {
   void report_open_error(int err);
 
   const std::string path_, label_;
-  pc::Notices& notices_;
+  mp::link::Notices& notices_;
   HostClock* clock_;
 
   bool open_ = false;

@@ -8,7 +8,8 @@ namespace {
 constexpr const char* kNoReply = "no reply from radio";
 }
 
-CatExchange::CatExchange(pc::Machine& machine, SerialDriver& driver) : machine_(machine), driver_(driver) {}
+CatExchange::CatExchange(pc::Machine& machine, SerialDriver& driver, Notices& notices)
+    : machine_(machine), driver_(driver), notices_(notices) {}
 
 void CatExchange::SendCatCommand(ByteString s) {
   const int n = s.length();
@@ -48,11 +49,11 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
   }
 
   if (reply.length() == n) {
-    machine_.notices().clear();
+    notices_.clear();
     return reply;
   }
   // A line's own notice ("COM1: device lost") says more than ours.
-  if (machine_.notices().current().empty()) machine_.notices().post(kNoReply);
+  if (notices_.current().empty()) notices_.post(kNoReply);
   if (driver_.IsOpen()) WaitForQuietLine();
   return reply;
 }

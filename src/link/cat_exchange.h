@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "link/byte_string.h"
+#include "link/notices.h"
 #include "link/serial_driver.h"
 #include "pc/machine.h"
 
@@ -19,7 +20,7 @@ class CatExchange {
   // the console: the discarding stops after this long, and the next command discards again.
   static constexpr uint64_t kQuietLimitUs = 1'000'000;
 
-  CatExchange(pc::Machine& machine, SerialDriver& driver);
+  CatExchange(pc::Machine& machine, SerialDriver& driver, Notices& notices);
 
   // Sends every byte of a copy of s, first byte first. Unread bytes are dropped just before
   // the first byte and again just before the last one: nothing received by then can be the
@@ -34,6 +35,7 @@ class CatExchange {
 
   pc::Machine& machine_;
   SerialDriver& driver_;
+  Notices& notices_;
 };
 
 }  // namespace mp::link

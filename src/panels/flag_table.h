@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/colours.h"
+
 namespace panels {
 
 // One bit of one of the six flag bytes, with its label and place.
@@ -14,8 +16,8 @@ struct StatusFlagLabel {
 };
 
 inline constexpr int kStatusFlagCount = 42;
-inline constexpr int kFlagSetColour = 14;
-inline constexpr int kFlagClearColour = 3;
+inline constexpr int kFlagSetColour = screen::kYellow;
+inline constexpr int kFlagClearColour = screen::kCyan;
 
 // In reply order: byte 1 bit 0 first. Six bits have no label: 0x04 and 0x08 of byte 4, 0x02
 // and 0x04 of byte 5, 0x08 and 0x10 of byte 6.

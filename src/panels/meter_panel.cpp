@@ -2,24 +2,22 @@
 
 #include "panels/meter_rows.h"
 #include "panels/meter_scale.h"
+#include "panels/read_reply.h"
 
 namespace panels {
 namespace {
 constexpr int kMeterReplyLength = 5;
 }  // namespace
 
-bool ReadMeter(console::Globals& g, const console::Services& s) {
+bool ReadMeter(state::Globals& g, PanelServices s) {
   g.CommandBuffer = g.MeterCode + g.CommandPart;
-  s.cat.SendCatCommand(g.CommandBuffer);
-  const mp::link::ByteString reply = s.cat.ReceiveCatReply(kMeterReplyLength);
-  if (reply.length() < kMeterReplyLength) return false;
-  g.ReplyBuffer = reply;
+  if (!ReadReply(g, s, kMeterReplyLength)) return false;
   g.MeterRawValue = g.ReplyBuffer[1];
   g.MeterBarEnd = BarEnd(g.MeterRawValue);
   return true;
 }
 
-void ShowMeters(console::Globals& g, const console::Services& s) {
+void ShowMeters(state::Globals& g, PanelServices s) {
   screen::Graphics& gr = s.graphics;
   g.CommandPart = mp::link::ByteString{0x00, 0x00, 0x00, 0xF7};
   for (const MeterRow& row : MeterRowTable) {

@@ -1,96 +1,99 @@
 #include "panels/vfo_panel.h"
 
+#include <array>
 #include <string>
 
+#include "panels/read_reply.h"
 #include "panels/vfo_text.h"
+#include "screen/colours.h"
+#include "screen/overdraw.h"
 
 namespace panels {
 namespace {
 
 constexpr int kStatusReplyLength = 32;
 constexpr int kLabelX = 255;
-constexpr int kBlack = 0, kWhite = 15, kYellow = 14;
 
-// Erase by overdraw: n full blocks in colour 0, then back to white.
-void Erase(screen::Graphics& gr, int x, int y, int n) {
-  gr.set_color(kBlack);
-  gr.out_text_xy(x, y, std::string(static_cast<size_t>(n), '\xDB'));
-  gr.set_color(kWhite);
-}
+// A fixed text of the record's five rows; row 1 is the first below the title.
+struct VfoLabel {
+  int row, x;
+  std::string_view text;
+};
 
-// A table entry that gives nothing leaves its field erased.
-void Text(screen::Graphics& gr, int x, int y, std::string_view text) {
-  if (!text.empty()) gr.out_text_xy(x, y, text);
-}
+constexpr std::array<VfoLabel, 6> kVfoLabels = {{
+    {1, kLabelX, "operating frequency = "},
+    {2, kLabelX, "clarifier offset = "},
+    {3, kLabelX, "operating mode = "},
+    {4, kLabelX, "IF filter selection : 2nd IF : "},
+    {4, 560, "3rd IF : "},
+    {5, kLabelX, "VFO/MEM flags : "},
+}};
+
+// The record's value fields, in drawing order.
+enum VfoField { kFrequency, kOffset, kMode, kOnOff, kSecondIf, kThirdIf, kVariant, kAntenna, kShift, kClarifier };
+
+// Where a value field is erased and where its text goes.
+struct VfoPlace {
+  int row, erase_x, erase_cells, text_x;
+};
+
+constexpr std::array<VfoPlace, 10> kVfoPlaces = {{
+    {1, 430, 18, 430},  // frequency
+    {2, 400, 14, 413},  // clarifier offset; its sign goes at kOffsetSignX
+    {3, 400, 4, 400},   // mode
+    {3, 450, 3, 450},   // on/off
+    {4, 500, 5, 500},   // 2nd IF
+    {4, 630, 6, 630},   // 3rd IF
+    {4, 700, 4, 700},   // variant
+    {5, 400, 6, 400},   // antenna
+    {5, 500, 4, 500},   // repeater shift
+    {5, 600, 7, 600},   // clarifier
+}};
+constexpr int kOffsetSignX = 395;
 
 }  // namespace
 
-void ShowVfoAData(console::Globals& g, const console::Services& s) {
+void ShowVfoAData(state::Globals& g, PanelServices s) {
   g.CommandBuffer = mp::link::ByteString{0x00, 0x00, 0x00, 0x03, 0x10};
-  s.cat.SendCatCommand(g.CommandBuffer);
-  const mp::link::ByteString reply = s.cat.ReceiveCatReply(kStatusReplyLength);
-  if (reply.length() < kStatusReplyLength) {
-    s.graphics.set_color(kWhite);
+  if (!ReadReply(g, s, kStatusReplyLength)) {
+    s.graphics.set_color(screen::kWhite);
     return;
   }
-  g.ReplyBuffer = reply;
   DrawVfoRecord(g, s, 1, 60, "VFO-A DATA");
 }
 
-void ShowVfoBData(console::Globals& g, const console::Services& s) {
+void ShowVfoBData(state::Globals& g, PanelServices s) {
   DrawVfoRecord(g, s, 17, 180, "VFO-B DATA");
 }
 
-void DrawVfoRecord(console::Globals& g, const console::Services& s, int first_position, int title_row,
+void DrawVfoRecord(state::Globals& g, PanelServices s, int first_position, int title_row,
                    std::string_view title) {
   screen::Graphics& gr = s.graphics;
   const mp::link::ByteString& r = g.ReplyBuffer;
   auto record = [&](int k) { return r[first_position + k]; };
-  const int y1 = title_row + 10, y2 = title_row + 20, y3 = title_row + 30, y4 = title_row + 40,
-            y5 = title_row + 50;
+  auto row_y = [&](int row) { return title_row + 10 * row; };
 
-  gr.set_color(kYellow);
+  gr.set_color(screen::kYellow);
   gr.out_text_xy(kLabelX, title_row, title);
-  gr.set_color(kWhite);
+  gr.set_color(screen::kWhite);
+  for (const VfoLabel& label : kVfoLabels) gr.out_text_xy(label.x, row_y(label.row), label.text);
 
-  gr.out_text_xy(kLabelX, y1, "operating frequency = ");
   const auto raw = static_cast<int32_t>(static_cast<uint32_t>(record(1)) << 24 | record(2) << 16 |
                                         record(3) << 8 | record(4));
-  const std::string frequency = FrequencyText(raw);
-  Erase(gr, 430, y1, 18);
-  gr.out_text_xy(430, y1, frequency + " kHz");
-
-  gr.out_text_xy(kLabelX, y2, "clarifier offset = ");
   const OffsetField offset = OffsetText(record(5), record(6));
-  Erase(gr, 400, y2, 14);
-  if (offset.negative) gr.out_text_xy(395, y2, " -");
-  gr.out_text_xy(413, y2, offset.text + " Hz");
-
   const VfoFieldTexts t = FieldTexts(record(7), record(8), record(9));
-  gr.out_text_xy(kLabelX, y3, "operating mode = ");
-  Erase(gr, 400, y3, 4);
-  Text(gr, 400, y3, t.mode);
-  Erase(gr, 450, y3, 3);
-  Text(gr, 450, y3, t.on_off);
+  const std::array<std::string, 10> texts = {
+      FrequencyText(raw) + " kHz", offset.text + " Hz", std::string(t.mode), std::string(t.on_off),
+      std::string(t.second_if), std::string(t.third_if), std::string(t.variant), std::string(t.antenna),
+      std::string(t.shift), std::string(t.clarifier)};
 
-  gr.out_text_xy(kLabelX, y4, "IF filter selection : 2nd IF : ");
-  Erase(gr, 500, y4, 5);
-  Text(gr, 500, y4, t.second_if);
-  gr.out_text_xy(560, y4, "3rd IF : ");
-  Erase(gr, 630, y4, 6);
-  Text(gr, 630, y4, t.third_if);
-  Erase(gr, 700, y4, 4);
-  Text(gr, 700, y4, t.variant);
-
-  gr.out_text_xy(kLabelX, y5, "VFO/MEM flags : ");
-  gr.set_color(kBlack);
-  gr.out_text_xy(400, y5, std::string(6, '\xDB'));
-  gr.out_text_xy(500, y5, std::string(4, '\xDB'));
-  gr.out_text_xy(600, y5, std::string(7, '\xDB'));
-  gr.set_color(kWhite);
-  Text(gr, 400, y5, t.antenna);
-  Text(gr, 500, y5, t.shift);
-  Text(gr, 600, y5, t.clarifier);
+  for (size_t field = 0; field < kVfoPlaces.size(); ++field) {
+    const VfoPlace& place = kVfoPlaces[field];
+    const int y = row_y(place.row);
+    screen::erase_field(gr, place.erase_x, y, place.erase_cells);
+    if (field == kOffset && offset.negative) gr.out_text_xy(kOffsetSignX, y, " -");
+    if (!texts[field].empty()) gr.out_text_xy(place.text_x, y, texts[field]);
+  }
 }
 
 }  // namespace panels

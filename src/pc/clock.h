@@ -16,16 +16,4 @@ class Clock {
   virtual void wait_until(uint64_t deadline_us) = 0;
 };
 
-// Time moves only when the program waits, and then straight to the deadline.
-class VirtualClock final : public Clock {
- public:
-  uint64_t now_us() const override { return now_us_; }
-  // Waiting for ever with nothing scheduled would hang a test: throws std::logic_error instead.
-  void wait_until(uint64_t deadline_us) override;
-  void advance_us(uint64_t delta_us) { now_us_ += delta_us; }
-
- private:
-  uint64_t now_us_ = 0;
-};
-
 }  // namespace pc

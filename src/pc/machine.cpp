@@ -1,9 +1,8 @@
 #include "pc/machine.h"
 
-#include "pc/com_port_map.h"
-
 #include <algorithm>
 
+#include "pc/com_ports.h"
 
 namespace pc {
 
@@ -15,7 +14,8 @@ Machine::Machine(Clock& clock) : clock_(clock) {
 Machine::~Machine() = default;
 
 Uart8250& Machine::install_uart(int index, uint16_t base, SerialLine& line) {
-  uarts_[index] = std::make_unique<Uart8250>(clock_, line, pic_, kComIrqs[static_cast<size_t>(index)]);
+  const int irq = kComIrqs[static_cast<size_t>(index)];
+  uarts_[index] = std::make_unique<Uart8250>(clock_, line, [this, irq](bool high) { pic_.set_line(irq, high); });
   bus_.map(base, 8, *uarts_[index]);
   bios_.set_com_base(index, base);
   add_source(line);

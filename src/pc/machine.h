@@ -9,7 +9,6 @@
 #include "pc/cpu.h"
 #include "pc/event_source.h"
 #include "pc/io_bus.h"
-#include "pc/notices.h"
 #include "pc/pic8259.h"
 #include "pc/termination_chain.h"
 #include "pc/uart8250.h"
@@ -32,7 +31,6 @@ class Machine {
   Pic8259& pic() { return pic_; }
   BiosDataArea& bios() { return bios_; }
   TerminationChain& chain() { return chain_; }
-  Notices& notices() { return notices_; }
 
   uint8_t inb(uint16_t port) { return bus_.inb(port); }
   void outb(uint16_t port, uint8_t value) { bus_.outb(port, value); }
@@ -73,7 +71,6 @@ class Machine {
   Pic8259 pic_;
   BiosDataArea bios_;
   TerminationChain chain_;
-  Notices notices_;
   std::unique_ptr<Uart8250> uarts_[6];
   std::vector<EventSource*> sources_;
   std::atomic<int> pending_signal_{0};

@@ -1,6 +1,6 @@
 #include "pc/uart8250.h"
 
-#include "pc/pic8259.h"
+#include <utility>
 
 namespace pc {
 
@@ -12,8 +12,8 @@ constexpr Parity kParityByLcr[8] = {Parity::None, Parity::Odd,  Parity::None, Pa
                                     Parity::None, Parity::Mark, Parity::None, Parity::Space};
 }  // namespace
 
-Uart8250::Uart8250(Clock& clock, SerialLine& line, Pic8259& pic, int irq)
-    : clock_(clock), line_(line), pic_(pic), irq_(irq) {}
+Uart8250::Uart8250(Clock& clock, SerialLine& line, InterruptLine interrupt_line)
+    : clock_(clock), line_(line), interrupt_line_(std::move(interrupt_line)) {}
 
 LineSettings Uart8250::settings() const {
   LineSettings s;
@@ -50,7 +50,7 @@ void Uart8250::update_irq() {
   const bool out2 = (mcr_ & kMcrOut2) != 0;
   if (!out2 && !driving_irq_) return;
   const bool request = ((ier_ & kIerReceive) && data_ready_) || ((ier_ & kIerTransmit) && thre_interrupt_);
-  pic_.set_line(irq_, out2 && request);
+  interrupt_line_(out2 && request);
   driving_irq_ = out2;
 }
 

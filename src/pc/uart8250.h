@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "pc/clock.h"
@@ -7,8 +8,6 @@
 #include "pc/serial_line.h"
 
 namespace pc {
-
-class Pic8259;
 
 // An 8250 bound to a host line. Divisor and LCR become the line's speed and framing, MCR's
 // DTR and RTS its modem lines; OUT2 and IER gate the interrupt. A received byte is latched
@@ -23,7 +22,10 @@ class Uart8250 final : public IoDevice {
   static constexpr uint8_t kLsrTemt = 0x40;
   static constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
 
-  Uart8250(Clock& clock, SerialLine& line, Pic8259& pic, int irq);
+  // Drives the interrupt request line the UART's owner wired it to.
+  using InterruptLine = std::function<void(bool high)>;
+
+  Uart8250(Clock& clock, SerialLine& line, InterruptLine interrupt_line);
 
   uint8_t read(uint16_t offset) override;
   void write(uint16_t offset, uint8_t value) override;
@@ -43,8 +45,7 @@ class Uart8250 final : public IoDevice {
 
   Clock& clock_;
   SerialLine& line_;
-  Pic8259& pic_;
-  int irq_;
+  InterruptLine interrupt_line_;
 
   uint16_t divisor_ = 0;
   uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, msr_ = 0, scr_ = 0;

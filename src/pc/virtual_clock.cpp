@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "pc/clock.h"
+#include "pc/virtual_clock.h"
 
 namespace pc {
 

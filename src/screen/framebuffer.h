@@ -9,14 +9,6 @@ namespace screen {
 inline constexpr int kScreenWidth = 800;
 inline constexpr int kScreenHeight = 600;
 
-struct Rgb {
-  uint8_t r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-// The driver's default 256-colour palette, generated from its rule.
-const std::array<Rgb, 256>& default_palette();
-
 // 800 x 600 palette indices, background 0.
 class Framebuffer {
  public:

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstddef>
 
-#include "screen/framebuffer.h"
+#include "screen/palette.h"
 
 namespace screen {
 namespace {

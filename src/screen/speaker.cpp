@@ -20,6 +20,12 @@ void Speaker::delay(uint32_t ms) {
   machine_.sleep_until(machine_.clock().now_us() + uint64_t{ms} * 1000);
 }
 
+void Speaker::tone(uint32_t hz, uint32_t ms) {
+  sound(hz);
+  delay(ms);
+  nosound();
+}
+
 void Speaker::nosound() {
   if (!on_) return;
   audio_.tone_off();

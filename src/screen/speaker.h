@@ -21,6 +21,8 @@ class Speaker {
   // Waits without spinning; the window stays alive, keys are buffered, interrupts served.
   void delay(uint32_t ms);
   void nosound();
+  // A whole tone: sound, delay, nosound.
+  void tone(uint32_t hz, uint32_t ms);
 
  private:
   pc::Machine& machine_;

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Digits, ConsoleFrequencyEntryExamples,
 
 TEST(ConsoleFrequencyEntry, DrawsPromptAndDigitsBesideTheFrequencyRowAndClearsThemAfterwards) {
   struct Row {
-    void (*enter)(console::Globals&, const console::Services&);
+    void (*enter)(state::Globals&, console::Services&);
     int y;
     const char* prompt;
   };

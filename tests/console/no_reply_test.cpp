@@ -50,20 +50,20 @@ TEST(ConsoleNoReply, PanelsKeepTheirFieldsTheNoticeShowsAndEverythingIsRightAgai
   Mute(rig, false);
   rig.pass();
   rig.pass();
-  EXPECT_EQ(rig.machine.notices().current(), "");
+  EXPECT_EQ(rig.notices.current(), "");
   EXPECT_EQ(Differences(good, rig.frame()), 0u);
 }
 
 TEST(ConsoleNoReply, TheNoticeIsCutToTheStripAndErasedByOverdraw) {
   Rig rig;
   rig.start();
-  rig.machine.notices().post(std::string(60, 'W'));
+  rig.notices.post(std::string(60, 'W'));
   console::ShowNotice(rig.g, rig.s);
   EXPECT_TRUE(ShowsText(rig.frame(), 400, 570, std::string(49, 'W'), 4));
   EXPECT_TRUE(Filled(rig.frame(), 792, 570, 798, 577, 0));
   EXPECT_TRUE(Filled(rig.frame(), 799, 570, 799, 577, 15));
 
-  rig.machine.notices().post("COM1: device lost");
+  rig.notices.post("COM1: device lost");
   console::ShowNotice(rig.g, rig.s);
   EXPECT_TRUE(ShowsText(rig.frame(), 400, 570, "COM1: device lost", 4));
   EXPECT_TRUE(Filled(rig.frame(), 400 + 17 * 8, 570, 791, 577, 0));

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "screen/palette.h"
+
 namespace picture {
 
 constexpr size_t kPixels = static_cast<size_t>(screen::kScreenWidth) * screen::kScreenHeight;

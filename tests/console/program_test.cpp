@@ -51,7 +51,7 @@ TEST(ConsoleStartUp, ScreenAfterStartUpAndAfterOnePassMatchTheReferences) {
 
 TEST(ConsoleStartUp, AsksForThePortAtItsPlaceAndListsWhatEachPortIs) {
   Rig rig;
-  rig.ports[0] = {pc::ComPort::Kind::Device,
+  rig.ports[0] = {console::ComPort::Kind::Device,
                   "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"};
   rig.type("0");
   rig.type("7", 20 * kSecond);
@@ -81,7 +81,7 @@ TEST(ConsoleStartUp, OpensTheChosenPortAt4800EightNoneTwoWithTheModemLinesUp) {
   EXPECT_EQ(line.parity, pc::Parity::None);
   EXPECT_EQ(line.stop_bits, 2);
   EXPECT_EQ(rig.text.clears, 1);
-  EXPECT_EQ(rig.machine.notices().current(), "");
+  EXPECT_EQ(rig.notices.current(), "");
 }
 
 TEST(ConsoleMainLoop, OnePassSendsTheStatusUpdateTheFourteenMeterReadsAndTheFlagsRead) {
@@ -267,11 +267,11 @@ TEST(ConsoleKeys, ADigitBetweenTheVfoPanelsLeavesTheVfoBRecordAlone) {
   const std::vector<uint8_t> normal = vfo_b();
 
   const size_t before = rig.command_count();
-  panels::ShowVfoAData(rig.g, rig.s);
+  panels::ShowVfoAData(rig.g, rig.s.panels());
   rig.type("7");
   HandleKeys(rig.g, rig.s);
   EXPECT_EQ(rig.g.ReplyBuffer.length(), 5);
-  panels::ShowVfoBData(rig.g, rig.s);
+  panels::ShowVfoBData(rig.g, rig.s.panels());
 
   EXPECT_EQ(rig.commands(before), (std::vector<std::string>{std::string(kStatusUpdate), "00 02 01 1B 70"}));
   EXPECT_EQ(vfo_b(), normal);

@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/globals.h"
+#include "console/com_port_map.h"
+#include "console/console_pc.h"
 #include "console/program.h"
-#include "console/services.h"
 #include "link/cat_exchange.h"
 #include "link/serial_driver.h"
-#include "pc/clock.h"
-#include "pc/com_port_map.h"
+#include "pc/virtual_clock.h"
 #include "pc/machine.h"
 #include "radio/ft1000mp_model.h"
 #include "radio/sim_line.h"
@@ -40,34 +40,34 @@ class TestDisplay final : public screen::Display {
   std::function<void()> on_close;
 };
 
-// The whole program in process: the virtual PC with the simulated radio behind COM5 (paced at
-// the line rate, on the virtual clock), a headless screen, scripted keys, recorded tones.
+// The whole program in process: the console's PC with the simulated radio behind COM5 (paced
+// at the line rate, on the virtual clock), a headless screen, scripted keys, recorded tones.
 struct Rig {
   static constexpr uint64_t kMs = 1000, kSecond = 1'000'000;
 
   pc::VirtualClock clock;
   radio::Ft1000mpModel radio{7};
   radio::SimLine sim{clock, radio, /*paced=*/true};
-  TapLine wire{clock, sim};
-  pc::Machine machine{clock};  // after the lines, which it closes when it goes
   RecordingText text;
-  TestDisplay display;
-  screen::Graphics graphics{machine, text, display};
-  screen::Keyboard keyboard{machine, text};
   ToneRecorder audio{clock};
-  screen::Speaker speaker{machine, audio};
-  mp::link::SerialDriver driver{machine};
-  mp::link::CatExchange cat{machine, driver};
-  screen::ScriptedKeys keys{clock, keyboard};
+  console::ConsolePc pc{{clock, text, audio, [](pc::Machine&, screen::Keyboard&) {
+                           return std::make_unique<TestDisplay>();
+                         }}};
+  TestDisplay& display = static_cast<TestDisplay&>(*pc.display);
+  TapLine& wire = static_cast<TapLine&>(pc.install_line(4, std::make_unique<TapLine>(clock, sim)));
+  pc::Machine& machine = pc.machine;
+  screen::Graphics& graphics = pc.graphics;
+  mp::link::SerialDriver& driver = pc.driver;
+  mp::link::Notices& notices = pc.notices;
+  state::Globals& g = pc.g;
+  console::Services& s = pc.s;
+  screen::ScriptedKeys keys{clock, pc.keyboard};
   Probe probe{clock};
-  console::Globals g;
-  console::Services s{machine, driver, cat, graphics, keyboard, speaker, text};
-  pc::ComPortMap ports;
+  console::ComPortMap ports;
 
   Rig() {
     radio.state().s_meter_jitter = 0;
-    ports[4] = {pc::ComPort::Kind::Sim, {}};
-    machine.install_uart(4, pc::kComBaseAddresses[4], wire);
+    ports[4] = {console::ComPort::Kind::Sim, {}};
     machine.add_source(keys);
     machine.add_source(probe);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "screen/framebuffer.h"
+#include "screen/palette.h"
 #include "session.h"
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include "screen/font8x8.h"
 #include "screen/framebuffer.h"
+#include "screen/palette.h"
 
 namespace e2e {
 

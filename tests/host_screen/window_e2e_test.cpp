@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/framebuffer.h"
+#include "screen/palette.h"
 
 namespace {
 

@@ -123,7 +123,7 @@ int as_nobody(const std::function<int()>& fn) {
 
 struct TermiosLineTest : ::testing::Test {
   host::HostClock clock;
-  pc::Notices notices;
+  mp::link::Notices notices;
 };
 
 TEST_F(TermiosLineTest, RoundTripAt4800_8N2RawAndEarlierSettingsBack) {
@@ -262,7 +262,7 @@ TEST_F(TermiosLineTest, BusyAndPermissionDeniedForAnUnprivilegedUser) {
   // The child reports through its exit code: 1 when the notice and the details are right.
   const auto open_reports = [&slave](std::string notice, std::string detail_part) {
     return [=] {
-      pc::Notices n;
+      mp::link::Notices n;
       host::TermiosLine line(slave, "COM2", n, nullptr);
       line.open(k4800_8N2, true, true);
       std::fprintf(stderr, "notice: %s\ndetail: %s\n", n.current().c_str(), line.last_error().c_str());

@@ -26,7 +26,7 @@ struct CatExchangeTest : LinkFixture {};
 
 TEST_F(CatExchangeTest, ReplyInPiecesWithPausesComesWholeAndInOrder) {
   OpenCom1();
-  machine.notices().post("no reply from radio");
+  notices.post("no reply from radio");
   cat.SendCatCommand(ReadMeter(0x01));
   const uint64_t t0 = clock.now_us();
   com1().arrive_at(t0 + 3'000, Bytes{0x11, 0x22});
@@ -34,7 +34,7 @@ TEST_F(CatExchangeTest, ReplyInPiecesWithPausesComesWholeAndInOrder) {
   com1().arrive_at(t0 + 300'000, Bytes{0x44, 0x55});
   EXPECT_EQ(ToBytes(cat.ReceiveCatReply(5)), (Bytes{0x11, 0x22, 0x33, 0x44, 0x55}));
   EXPECT_EQ(clock.now_us(), t0 + 300'000);  // at the last byte, not at the limit
-  EXPECT_EQ(machine.notices().current(), "");
+  EXPECT_EQ(notices.current(), "");
 }
 
 TEST_F(CatExchangeTest, CountBelowOneReturnsEmptyAtOnce) {
@@ -105,7 +105,7 @@ TEST_F(CatExchangeTest, TimeLimitReturnsWhatCameAndDiscardsTheLateTail) {
     SCOPED_TRACE(c.name);
     LinkRig rig;
     rig.OpenCom1();
-    rig.machine.notices().post(c.notice_before);
+    rig.notices.post(c.notice_before);
     rig.cat.SendCatCommand(ReadMeter(0x01));
     const uint64_t t0 = rig.clock.now_us();
     for (const Arrival& a : c.arrivals) rig.com1().arrive_at(t0 + a.after_us, a.bytes);
@@ -113,7 +113,7 @@ TEST_F(CatExchangeTest, TimeLimitReturnsWhatCameAndDiscardsTheLateTail) {
     const ByteString reply = rig.cat.ReceiveCatReply(c.n);
     EXPECT_EQ(reply.length(), c.length);
     EXPECT_EQ(rig.clock.now_us() - t0, c.returns_after_us);
-    EXPECT_EQ(rig.machine.notices().current(), c.notice_after);
+    EXPECT_EQ(rig.notices.current(), c.notice_after);
     if (c.length < c.n) {
       EXPECT_FALSE(rig.driver.SerialDataReady());
     }
@@ -125,7 +125,7 @@ TEST_F(CatExchangeTest, ClosedLinkWaitsOutTheLimitWithoutTouchingTheBus) {
   machine.bus().set_recording(true);
   EXPECT_EQ(cat.ReceiveCatReply(5).length(), 0);
   EXPECT_EQ(clock.now_us(), CatExchange::kReplyMarginUs);  // no line setting yet: the margin alone
-  EXPECT_EQ(machine.notices().current(), "no reply from radio");
+  EXPECT_EQ(notices.current(), "no reply from radio");
 
   driver.SerialOpen(0, 6, 4, 3, 1);
   driver.SerialClose();

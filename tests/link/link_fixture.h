@@ -5,9 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "pc/virtual_clock.h"
 #include "link/cat_exchange.h"
 #include "link/serial_driver.h"
-#include "pc/com_port_map.h"
+#include "pc/com_ports.h"
 #include "pc/machine.h"
 #include "support/script_line.h"
 
@@ -17,10 +18,11 @@ struct LinkRig {
   static constexpr uint64_t kCharUs = 2292;  // 11 bits at 4800 baud
 
   pc::VirtualClock clock;
-  pc::Machine machine{clock};
   std::array<std::unique_ptr<ScriptLine>, pc::kComPorts> lines;
+  pc::Machine machine{clock};
+  mp::link::Notices notices;
   mp::link::SerialDriver driver{machine};
-  mp::link::CatExchange cat{machine, driver};
+  mp::link::CatExchange cat{machine, driver, notices};
 
   LinkRig() {
     for (int i = 0; i < pc::kComPorts; ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pc/virtual_clock.h"
 #include "link_fixture.h"
 
 namespace {

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "console/globals.h"
-#include "console/services.h"
+#include "pc/virtual_clock.h"
+#include "console/console_pc.h"
 #include "support/script_line.h"
 #include "pc/machine.h"
 #include "screen/display.h"
@@ -35,22 +36,19 @@ inline std::vector<uint8_t> Record(uint32_t frequency_raw, uint8_t offset_hi, ui
           0x5A, 0xFF, 0x00, 0x81, 0x7E, 0xC3};
 }
 
-// The whole program's services on the virtual PC, with a radio that answers from the canned
-// values below, COM1 open at the console's line setting and the graphics screen started.
+// The console's PC with a radio that answers from the canned values below on COM1, opened at
+// the console's line setting, and the graphics screen started.
 struct PanelFixture : ::testing::Test {
   pc::VirtualClock clock;
-  pc::Machine machine{clock};
-  ScriptLine radio{clock};
-  mp::link::SerialDriver driver{machine};
-  mp::link::CatExchange cat{machine, driver};
   screen::RecordingConsole text;
-  screen::HeadlessDisplay display;
-  screen::Graphics graphics{machine, text, display};
-  screen::Keyboard keyboard{machine, text};
   screen::RecordingAudio audio{clock};
-  screen::Speaker speaker{machine, audio};
-  console::Globals g;
-  console::Services s{machine, driver, cat, graphics, keyboard, speaker, text};
+  console::ConsolePc pc{{clock, text, audio, [](pc::Machine&, screen::Keyboard&) {
+                           return std::make_unique<screen::HeadlessDisplay>();
+                         }}};
+  ScriptLine& radio = static_cast<ScriptLine&>(pc.install_line(0, std::make_unique<ScriptLine>(clock)));
+  screen::Graphics& graphics = pc.graphics;
+  state::Globals& g = pc.g;
+  panels::PanelServices s = pc.s.panels();
 
   // What the radio answers.
   std::vector<uint8_t> status = std::vector<uint8_t>(32, 0);
@@ -60,10 +58,9 @@ struct PanelFixture : ::testing::Test {
   std::map<Command, size_t> reply_limit;
 
   void SetUp() override {
-    machine.install_uart(0, 0x3F8, radio);
     radio.answer = [this](const Command& c) { return Answer(c); };
-    driver.SerialInit();
-    driver.SerialOpen(0, 6, 4, 3, 1);
+    pc.driver.SerialInit();
+    pc.driver.SerialOpen(0, 6, 4, 3, 1);
     graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
     graphics.set_color(15);
   }

@@ -1,3 +1,4 @@
+#include "pc/virtual_clock.h"
 #include "pc/machine.h"
 
 #include <gtest/gtest.h>

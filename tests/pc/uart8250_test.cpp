@@ -1,3 +1,4 @@
+#include "pc/virtual_clock.h"
 #include "pc/uart8250.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ struct UartTest : ::testing::Test {
   pc::VirtualClock clock;
   FakeLine line{clock};
   pc::Pic8259 pic;
-  pc::Uart8250 uart{clock, line, pic, 4};
+  pc::Uart8250 uart{clock, line, [this](bool high) { pic.set_line(4, high); }};
 
   // The driver's way of programming 4800 8N2, then DTR, RTS, OUT2 and the receive interrupt.
   void open_4800_8n2() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "pc/virtual_clock.h"
 #include "pc/pic8259.h"
 #include "pc/uart8250.h"
 #include "radio/sim_line.h"
@@ -99,7 +100,7 @@ TEST_F(BuiltInLine, AnswersThroughTheUart) {
   using R = pc::Uart8250::Register;
   radio::SimLine line(clock, model);
   pc::Pic8259 pic;
-  pc::Uart8250 uart(clock, line, pic, 4);
+  pc::Uart8250 uart(clock, line, [&pic](bool high) { pic.set_line(4, high); });
   uart.write(R::LCR, 0x80);
   uart.write(R::IER_DLM, 0x00);
   uart.write(R::RBR_THR_DLL, 0x18);

@@ -1,3 +1,4 @@
+#include "pc/virtual_clock.h"
 #include "screen/graphics.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "pc/virtual_clock.h"
 #include "screen/keyboard.h"
 
 #include <gtest/gtest.h>

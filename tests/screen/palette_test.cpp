@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen/framebuffer.h"
+#include "screen/palette.h"
 
 namespace {
 

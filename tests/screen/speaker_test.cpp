@@ -1,3 +1,4 @@
+#include "pc/virtual_clock.h"
 #include "screen/speaker.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,17 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace pc {
+namespace mp::link {
 
 // Plain-word notices about the radio link ("COM1: device lost", "no reply from radio"),
 // posted by the host lines and the CAT exchange, shown by the console. Main flow only.
 class Notices {
  public:
+  // What the bottom strip has room for; posters shorten their texts to it.
+  static constexpr size_t kWidth = 49;
+
   void post(std::string text) {
     if (text != text_) {
       text_ = std::move(text);
@@ -24,4 +28,4 @@ class Notices {
   uint64_t version_ = 0;
 };
 
-}  // namespace pc
+}  // namespace mp::link

@@ -1,4 +1,4 @@
-#include "pc/com_port_map.h"
+#include "console/com_port_map.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(ComPortMap, HostPortsFirstThenSimOnFiveAndSettingsOverride) {
        {"/dev/pts/7", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3", "none", "built-in simulated radio"}},
   };
   for (const Case& c : cases) {
-    const pc::ComPortMap map = pc::build_com_port_map(
+    const console::ComPortMap map = console::build_com_port_map(
         [&](const char* name) -> const char* {
           auto it = c.env.find(name);
           return it == c.env.end() ? nullptr : it->second.c_str();

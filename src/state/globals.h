@@ -4,13 +4,13 @@
 
 #include "link/byte_string.h"
 
-namespace console {
+namespace state {
 
 // A set of 8-bit character codes.
 using CharSet = std::bitset<256>;
 
-// The main program's globals, shared by its procedures and the panels. One object per
-// program, so that each test can make a fresh one.
+// The program's globals, shared by the main program's procedures and the panels. One object
+// per program, so that each test can make a fresh one.
 struct Globals {
   uint8_t ComPortIndex = 0;
   uint8_t ScanEnabled = 0;
@@ -27,4 +27,4 @@ struct Globals {
   uint64_t NoticeVersionShown = 0;
 };
 
-}  // namespace console
+}  // namespace state

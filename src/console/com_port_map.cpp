@@ -1,6 +1,6 @@
-#include "pc/com_port_map.h"
+#include "console/com_port_map.h"
 
-namespace pc {
+namespace console {
 
 std::string ComPort::describe() const {
   switch (kind) {
@@ -22,11 +22,11 @@ ComPortMap build_com_port_map(const std::function<const char*(const char*)>& get
   ComPortMap map;
   for (int i = 0; i < 4 && i < static_cast<int>(host_ports.size()); ++i) map[i] = {ComPort::Kind::Device, host_ports[i]};
   map[4] = {ComPort::Kind::Sim, {}};
-  for (int i = 0; i < kComPorts; ++i) {
+  for (int i = 0; i < pc::kComPorts; ++i) {
     const std::string name = "MPCONSOLE_COM" + std::to_string(i + 1);
     if (const char* value = getenv_fn(name.c_str())) map[i] = parse_setting(value);
   }
   return map;
 }
 
-}  // namespace pc
+}  // namespace console
