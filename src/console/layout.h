@@ -16,7 +16,7 @@ struct FrameShape {
 };
 
 // Drawn once, in colour 15, in this order.
-inline constexpr std::array<FrameShape, 6> kFrame = {{
+inline constexpr std::array<FrameShape, 6> FrameTable = {{
     {FrameShape::Kind::Line, 0, 50, 799, 50},
     {FrameShape::Kind::Line, 0, 300, 799, 300},
     {FrameShape::Kind::Line, 250, 50, 250, 599},
@@ -32,7 +32,7 @@ struct PlacedText {
 };
 
 // The colour legend of the status flags panel, in the bottom strip.
-inline constexpr std::array<PlacedText, 2> kLegend = {{
+inline constexpr std::array<PlacedText, 2> LegendTable = {{
     {screen::kYellow, 260, 570, "ON"},
     {screen::kCyan, 320, 570, "OFF"},
 }};
@@ -40,7 +40,7 @@ inline constexpr std::array<PlacedText, 2> kLegend = {{
 inline constexpr int kMenuColour = screen::kWheelBlue;
 
 // DrawMenu before the ten menu items, in drawing order.
-inline constexpr std::array<PlacedText, 4> kMenuHead = {{
+inline constexpr std::array<PlacedText, 4> MenuHeadTable = {{
     {screen::kYellow, 30, 20,
      " FT1000MP   C O M M U N I C A T I O N   B Y   Z E B R I K  &  Q U A N T O R I X   W E P L O"},
     {screen::kGreen, 0, 30,

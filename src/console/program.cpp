@@ -40,7 +40,7 @@ struct KeyCommand {
   void (*run)(state::Globals&, Services&);
 };
 
-constexpr KeyCommand kKeyCommands[] = {
+constexpr KeyCommand KeyCommandTable[] = {
     {'A', EnterVfoAFrequency},
     {'B', EnterVfoBFrequency},
     {'Q', QuitProgram},
@@ -48,7 +48,7 @@ constexpr KeyCommand kKeyCommands[] = {
 };
 
 void RunKeyCommand(state::Globals& g, Services& s, uint8_t key) {
-  for (const KeyCommand& command : kKeyCommands) {
+  for (const KeyCommand& command : KeyCommandTable) {
     if (key == command.key || key == command.key - 'A' + 'a') return command.run(g, s);
   }
   for (const MessageFunction& function : MessageFunctionTable) {
@@ -72,7 +72,7 @@ void InvalidKeyWarning(state::Globals& g, Services& s) {
 }
 
 void DrawFrame(Services& s) {
-  for (const FrameShape& shape : kFrame) {
+  for (const FrameShape& shape : FrameTable) {
     if (shape.kind == FrameShape::Kind::Line) {
       s.graphics.line(shape.x1, shape.y1, shape.x2, shape.y2);
     } else {
@@ -108,7 +108,7 @@ void AskComPort(state::Globals& g, Services& s, const ComPortMap& ports) {
 }
 
 void DrawMenu(state::Globals&, Services& s) {
-  for (const PlacedText& t : kMenuHead) DrawPlaced(s, t);
+  for (const PlacedText& t : MenuHeadTable) DrawPlaced(s, t);
   s.graphics.set_color(kMenuColour);
   for (const MessageFunction& function : MessageFunctionTable) {
     s.graphics.out_text_xy(function.x, function.y, function.menu_text);
@@ -158,7 +158,7 @@ void StartUp(state::Globals& g, Services& s, const ComPortMap& ports) {
   s.graphics.init_graph(driver, 3, "c:\\");
   s.graphics.set_color(screen::kWhite);
   DrawFrame(s);
-  for (const PlacedText& t : kLegend) DrawPlaced(s, t);
+  for (const PlacedText& t : LegendTable) DrawPlaced(s, t);
   s.graphics.set_color(screen::kWhite);
   g.ScanEnabled = 1;
   DrawMenu(g, s);

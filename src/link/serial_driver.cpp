@@ -24,7 +24,7 @@ constexpr uint8_t kIrq3And4 = 0x18;
 constexpr uint16_t kBiosSegment = 0x0040;
 // Where the BIOS data area keeps each port's base word: COM1 to COM4 as on a PC, COM5 and
 // COM6 in the intra-application area.
-constexpr std::array<uint16_t, 6> kBaseWordOffsets = {0x0000, 0x0002, 0x0004, 0x0006, 0x00F0, 0x00F2};
+constexpr std::array<uint16_t, 6> BiosWordOffsetTable = {0x0000, 0x0002, 0x0004, 0x0006, 0x00F0, 0x00F2};
 
 constexpr std::array<uint16_t, 12> BaudDivisorTable = {0x0417, 0x0300, 0x0180, 0x00C0, 0x0060, 0x0030,
                                                        0x0018, 0x000C, 0x0006, 0x0003, 0x0002, 0x0001};
@@ -66,7 +66,7 @@ SerialDriver::SerialDriver(pc::Machine& machine) : machine_(machine) {}
 
 void SerialDriver::SerialInit() {
   for (size_t i = 0; i < PortBaseTable.size(); ++i) {
-    PortBaseTable[i] = machine_.bios().read_word(kBiosSegment, kBaseWordOffsets[i]);
+    PortBaseTable[i] = machine_.bios().read_word(kBiosSegment, BiosWordOffsetTable[i]);
   }
   ActivePortBase = 0;
   RingTail = 0;
@@ -103,7 +103,7 @@ void SerialDriver::SerialOpen(int8_t port_index, int8_t baud_index, int8_t parit
   const uint8_t mask = machine_.inb(kPicMask);
   machine_.outb(kPicMask, static_cast<uint8_t>(mask & Entry(IrqMaskTable, port_index)));
   machine_.cpu().enable_interrupts();
-  char_time_us_ = LineCharTimeUs(divisor, lcr);
+  ActiveCharTimeUs = LineCharTimeUs(divisor, lcr);
 }
 
 void SerialDriver::SerialClose() {
@@ -147,7 +147,7 @@ void SerialDriver::SerialExitHandler(void* self) {
 void SerialDriver::WaitTransmitterReady() {
   if (ActivePortBase == 0) return;
   // THRE sets within one character time; halting lets the clock run there (and interrupts in).
-  const uint64_t step_us = std::max<uint64_t>(char_time_us_, 1);
+  const uint64_t step_us = std::max<uint64_t>(ActiveCharTimeUs, 1);
   while ((machine_.inb(At(ActivePortBase, kLsr)) & kLsrThre) == 0) {
     machine_.halt_until(machine_.clock().now_us() + step_us);
   }

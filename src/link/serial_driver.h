@@ -31,7 +31,7 @@ class SerialDriver {
   void DiscardUnread();
   bool IsOpen() const { return ActivePortBase != 0; }
   // The time one character takes at the line setting last programmed, in microseconds.
-  uint64_t CharTimeUs() const { return char_time_us_; }
+  uint64_t CharTimeUs() const { return ActiveCharTimeUs; }
   uint16_t PortBase(int port_index) const { return PortBaseTable[static_cast<size_t>(port_index)]; }
 
  private:
@@ -48,7 +48,7 @@ class SerialDriver {
   std::array<uint8_t, kRingSlots> ReceiveRing{};
   volatile uint16_t RingHead = 0;
   volatile uint16_t RingTail = 0;
-  uint64_t char_time_us_ = 0;
+  uint64_t ActiveCharTimeUs = 0;
 };
 
 }  // namespace mp::link

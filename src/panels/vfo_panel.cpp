@@ -20,7 +20,7 @@ struct VfoLabel {
   std::string_view text;
 };
 
-constexpr std::array<VfoLabel, 6> kVfoLabels = {{
+constexpr std::array<VfoLabel, 6> VfoLabelTable = {{
     {1, kLabelX, "operating frequency = "},
     {2, kLabelX, "clarifier offset = "},
     {3, kLabelX, "operating mode = "},
@@ -37,7 +37,7 @@ struct VfoPlace {
   int row, erase_x, erase_cells, text_x;
 };
 
-constexpr std::array<VfoPlace, 10> kVfoPlaces = {{
+constexpr std::array<VfoPlace, 10> VfoPlaceTable = {{
     {1, 430, 18, 430},  // frequency
     {2, 400, 14, 413},  // clarifier offset; its sign goes at kOffsetSignX
     {3, 400, 4, 400},   // mode
@@ -76,7 +76,7 @@ void DrawVfoRecord(state::Globals& g, PanelServices s, int first_position, int t
   gr.set_color(screen::kYellow);
   gr.out_text_xy(kLabelX, title_row, title);
   gr.set_color(screen::kWhite);
-  for (const VfoLabel& label : kVfoLabels) gr.out_text_xy(label.x, row_y(label.row), label.text);
+  for (const VfoLabel& label : VfoLabelTable) gr.out_text_xy(label.x, row_y(label.row), label.text);
 
   const auto raw = static_cast<int32_t>(static_cast<uint32_t>(record(1)) << 24 | record(2) << 16 |
                                         record(3) << 8 | record(4));
@@ -87,8 +87,8 @@ void DrawVfoRecord(state::Globals& g, PanelServices s, int first_position, int t
       std::string(t.second_if), std::string(t.third_if), std::string(t.variant), std::string(t.antenna),
       std::string(t.shift), std::string(t.clarifier)};
 
-  for (size_t field = 0; field < kVfoPlaces.size(); ++field) {
-    const VfoPlace& place = kVfoPlaces[field];
+  for (size_t field = 0; field < VfoPlaceTable.size(); ++field) {
+    const VfoPlace& place = VfoPlaceTable[field];
     const int y = row_y(place.row);
     screen::erase_field(gr, place.erase_x, y, place.erase_cells);
     if (field == kOffset && offset.negative) gr.out_text_xy(kOffsetSignX, y, " -");
