@@ -2,60 +2,169 @@
 
 #include <algorithm>
 
+#include "link/reply_check.h"
+
 namespace mp::link {
 
 namespace {
+
 constexpr const char* kNoReply = "no reply from radio";
-}
+constexpr const char* kGarbled = "garbled reply from radio";
+constexpr const char* kDropped = "command not sent: radio out of step";
+
+const ByteString kProbe{0x00, 0x00, 0x00, 0x00, 0xF7};  // main S-meter read
+constexpr int16_t kProbeReplyLength = 5;
+
+// Bytes beyond a form-less reply would follow its last byte by a character time at most.
+uint64_t TrailingWaitUs(uint64_t char_us) { return char_us + char_us / 2; }
+
+}  // namespace
 
 CatExchange::CatExchange(pc::Machine& machine, SerialDriver& driver, Notices& notices)
     : machine_(machine), driver_(driver), notices_(notices) {}
 
-void CatExchange::SendCatCommand(ByteString s) {
+void CatExchange::SendBytes(const ByteString& s) {
+  // No end of the program cuts a command half-sent.
+  const pc::Machine::EndsHeld held(machine_);
   const int n = s.length();
   for (int i = 1; i <= n; ++i) {
-    if (i == 1) driver_.DiscardUnread();
+    if (i == 1) Discard();
     if (i == n) {
       // Nothing that has come in by now can answer this command: the radio has not got it whole.
       driver_.WaitTransmitterReady();
-      driver_.DiscardUnread();
+      Discard();
     }
     driver_.SerialSendByte(s[i]);
   }
+}
+
+void CatExchange::SendCatCommand(ByteString s) {
+  reply_skipped_ = false;
+  if (s.length() == 0) return;
+  last_command_ = s;
+  if (!in_step_ && driver_.IsOpen() && !Resync()) {
+    if (AnswersCommand(s)) {
+      reply_skipped_ = true;
+    } else {
+      Hold(s);
+    }
+    return;
+  }
+  SendHeld();
+  SendBytes(s);
+}
+
+CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, ByteString& reply) {
+  const uint64_t char_us = driver_.CharTimeUs();
+  const uint64_t gap_us = kReplyMarginUs + char_us;
+  // The radio answers only once the command's last byte has left: whatever came before is
+  // not the reply.
+  driver_.WaitTransmitterEmpty();
+  const bool early = driver_.SerialDataReady();
+  driver_.DiscardUnread();
+  // The first byte takes its own character time on the line; each one after it may follow
+  // after a pause of the radio's, as long as no gap exceeds the margin.
+  uint64_t deadline = machine_.clock().now_us() + char_us + gap_us;
+  while (reply.length() < n) {
+    if (driver_.SerialDataReady()) {
+      reply.append(driver_.SerialReadByte());
+      deadline = machine_.clock().now_us() + gap_us;
+    } else if (machine_.clock().now_us() < deadline) {
+      machine_.halt_until(deadline);
+    } else {
+      break;
+    }
+  }
+  if (reply.length() < n) return early ? Outcome::Garbled : Outcome::Short;
+  if (early || driver_.SerialDataReady() || !ReplyWellFormed(command, reply)) return Outcome::Garbled;
+  if (!ReplyFormShowsStrays(command) && machine_.clock().now_us() < watchful_until_us_) {
+    // On a line that has shown trouble, a reply that began with stray bytes is told by the
+    // bytes that follow it. A clean line is spared the wait.
+    machine_.sleep_until(machine_.clock().now_us() + TrailingWaitUs(char_us));
+    if (driver_.SerialDataReady()) return Outcome::Garbled;
+  }
+  return Outcome::Whole;
 }
 
 ByteString CatExchange::ReceiveCatReply(int16_t n) {
   ByteString reply;
   if (n < 1) return reply;
   n = std::min<int16_t>(n, ByteString::kCapacity);
-  const uint64_t char_us = driver_.CharTimeUs();
-  // n characters, and the command's last byte, which may still be on its way out.
-  const uint64_t deadline =
-      machine_.clock().now_us() + (static_cast<uint64_t>(n) + 1) * char_us + kReplyMarginUs;
+  if (reply_skipped_) {
+    reply_skipped_ = false;
+    return reply;
+  }
 
   if (!driver_.IsOpen()) {
     // No radio to wait for, but a console on a closed link must not spin on its panels.
+    const uint64_t deadline = machine_.clock().now_us() + 2 * driver_.CharTimeUs() + kReplyMarginUs;
     while (machine_.clock().now_us() < deadline) machine_.halt_until(deadline);
-  } else {
-    while (reply.length() < n) {
-      if (driver_.SerialDataReady()) {
-        reply.append(driver_.SerialReadByte());
-      } else if (machine_.clock().now_us() < deadline) {
-        machine_.halt_until(deadline);
-      } else {
-        break;
-      }
-    }
+    PostFailure(kNoReply);
+    return reply;
   }
 
-  if (reply.length() == n) {
+  const Outcome outcome = Collect(last_command_, n, reply);
+  if (outcome == Outcome::Whole) {
+    in_step_ = true;
+    probes_ = 0;
     notices_.clear();
     return reply;
   }
-  // A line's own notice ("COM1: device lost") says more than ours.
-  if (notices_.current().empty()) notices_.post(kNoReply);
-  if (driver_.IsOpen()) WaitForQuietLine();
+  in_step_ = false;
+  NoteTrouble();
+  if (outcome == Outcome::Garbled) reply = ByteString{};
+  PostFailure(outcome == Outcome::Garbled ? kGarbled : kNoReply);
+  WaitForQuietLine();
   return reply;
+}
+
+bool CatExchange::Resync() {
+  ByteString probe;
+  if (probes_ > 0) probe.append(0x00);  // one byte further along the radio's framing
+  probe += kProbe;
+  SendBytes(probe);
+  ByteString reply;
+  if (Collect(kProbe, kProbeReplyLength, reply) == Outcome::Whole) {
+    in_step_ = true;
+    probes_ = 0;
+    return true;
+  }
+  driver_.DiscardUnread();
+  ++probes_;
+  return false;
+}
+
+void CatExchange::Discard() {
+  if (driver_.SerialDataReady()) NoteTrouble();
+  driver_.DiscardUnread();
+}
+
+void CatExchange::NoteTrouble() { watchful_until_us_ = machine_.clock().now_us() + kWatchfulUs; }
+
+void CatExchange::Hold(const ByteString& command) {
+  if (held_.size() == kHeldCommands) {
+    held_.pop_front();
+    notices_.post(kDropped);
+  }
+  held_.push_back({command, machine_.clock().now_us()});
+}
+
+void CatExchange::SendHeld() {
+  while (!held_.empty()) {
+    const Held h = held_.front();
+    held_.pop_front();
+    if (machine_.clock().now_us() - h.since_us > kHoldUs) {
+      notices_.post(kDropped);
+      continue;
+    }
+    SendBytes(h.command);
+  }
+}
+
+void CatExchange::PostFailure(const char* text) {
+  // A line's own notice ("COM1: device lost") says more than ours.
+  const std::string& current = notices_.current();
+  if (current.empty() || current == kNoReply || current == kGarbled) notices_.post(text);
 }
 
 void CatExchange::WaitForQuietLine() {

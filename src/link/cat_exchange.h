@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 
 #include "link/byte_string.h"
 #include "link/notices.h"
@@ -10,33 +11,73 @@ namespace mp::link {
 
 // One command, then its reply, over the serial driver. Every wait halts the virtual PC
 // instead of spinning.
+//
+// The radio frames commands by count alone, so a byte lost or added on the way to it leaves
+// it out of step until something puts it back. After a reply fails (none, or garbled) the
+// exchange is out of step: before the next command it probes with the main S-meter read,
+// preceded by one zero byte from the second probe on, so that within five probes one meets
+// the radio's framing, whether or not the radio drops partial commands. Every misframed
+// completion of those bytes has opcode 00, which does nothing; a well-formed meter reply
+// proves the radio in step. A probe is one short exchange, so keys are taken between probes.
 class CatExchange {
  public:
-  // Beyond the time the reply's characters take on the line.
+  // A reply fails when no byte of it has come for this long (plus a character time).
   static constexpr uint64_t kReplyMarginUs = 400'000;
-  // After a reply timed out, what trickles in is dropped until the line is quiet this long.
+  // After a reply failed, what trickles in is dropped until the line is quiet this long.
   static constexpr uint64_t kQuietUs = 50'000;
   // A line that never goes quiet (noise, a device streaming at another rate) must not hold
   // the console: the discarding stops after this long, and the next command discards again.
   static constexpr uint64_t kQuietLimitUs = 1'000'000;
+  // A command that does not read, given while the radio is out of step, waits at most this
+  // long to be sent once it is in step again; then it is dropped.
+  static constexpr uint64_t kHoldUs = 5'000'000;
+  static constexpr size_t kHeldCommands = 8;
+  // How long after trouble on the line (a failed reply, stray bytes) replies whose form cannot
+  // show a stray byte are checked for bytes that follow them.
+  static constexpr uint64_t kWatchfulUs = 30'000'000;
 
   CatExchange(pc::Machine& machine, SerialDriver& driver, Notices& notices);
 
   // Sends every byte of a copy of s, first byte first. Unread bytes are dropped just before
   // the first byte and again just before the last one: nothing received by then can be the
-  // reply, since the radio answers only a whole command.
+  // reply, since the radio answers only a whole command. While the radio is out of step a
+  // read is not sent (its reply comes back empty) and another command is held.
   void SendCatCommand(ByteString s);
-  // Waits for n bytes and returns them; after the time limit returns what came, a shorter
-  // string. Empty at once for n below 1.
+  // Waits for n bytes and returns them. A reply that stops short returns what came, a
+  // garbled one (bytes before the command had left, bytes beyond a form-less reply, a reply
+  // that cannot be the radio's) returns empty: either way shorter than n. Empty at once for n
+  // below 1.
   ByteString ReceiveCatReply(int16_t n);
 
+  bool InStep() const { return in_step_; }
+
  private:
+  enum class Outcome { Whole, Short, Garbled };
+
+  void SendBytes(const ByteString& s);
+  void Discard();
+  void NoteTrouble();
+  Outcome Collect(const ByteString& command, int16_t n, ByteString& reply);
+  bool Resync();
+  void Hold(const ByteString& command);
+  void SendHeld();
+  void PostFailure(const char* text);
   void WaitForQuietLine();
 
   pc::Machine& machine_;
   SerialDriver& driver_;
   Notices& notices_;
+
+  ByteString last_command_;
+  bool reply_skipped_ = false;  // the last command was a read that was not sent
+  bool in_step_ = true;
+  int probes_ = 0;              // since the radio was last in step
+  uint64_t watchful_until_us_ = 0;
+  struct Held {
+    ByteString command;
+    uint64_t since_us;
+  };
+  std::deque<Held> held_;
 };
 
 }  // namespace mp::link
-

@@ -14,7 +14,7 @@ constexpr uint8_t kLcrDlab = 0x80;
 constexpr uint8_t kMcrOpen = 0x0B;     // DTR, RTS, OUT2
 constexpr uint8_t kIerReceive = 0x01;  // received data only
 constexpr uint8_t kIirNothingPending = 0x01;
-constexpr uint8_t kLsrThre = 0x20;
+constexpr uint8_t kLsrThre = 0x20, kLsrTemt = 0x40;
 
 // The master 8259.
 constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
@@ -108,6 +108,8 @@ void SerialDriver::SerialOpen(int8_t port_index, int8_t baud_index, int8_t parit
 
 void SerialDriver::SerialClose() {
   if (ActivePortBase == 0) return;
+  // A byte already in the transmitter leaves first: the radio never gets half a byte.
+  WaitLineStatus(kLsrTemt);
   machine_.cpu().disable_interrupts();
   machine_.outb(At(ActivePortBase, kMcr), 0x00);
   const uint8_t mask = machine_.inb(kPicMask);
@@ -144,14 +146,19 @@ void SerialDriver::SerialExitHandler(void* self) {
   d.machine_.chain().register_handler(d.SavedExitHandler);
 }
 
-void SerialDriver::WaitTransmitterReady() {
+void SerialDriver::WaitLineStatus(uint8_t bits) {
   if (ActivePortBase == 0) return;
-  // THRE sets within one character time; halting lets the clock run there (and interrupts in).
+  // The bits set within a character time or two; halting lets the clock run there (and
+  // interrupts in).
   const uint64_t step_us = std::max<uint64_t>(ActiveCharTimeUs, 1);
-  while ((machine_.inb(At(ActivePortBase, kLsr)) & kLsrThre) == 0) {
+  while ((machine_.inb(At(ActivePortBase, kLsr)) & bits) != bits) {
     machine_.halt_until(machine_.clock().now_us() + step_us);
   }
 }
+
+void SerialDriver::WaitTransmitterReady() { WaitLineStatus(kLsrThre); }
+
+void SerialDriver::WaitTransmitterEmpty() { WaitLineStatus(kLsrTemt); }
 
 void SerialDriver::SerialSendByte(uint8_t value) {
   if (ActivePortBase == 0) return;

@@ -27,6 +27,8 @@ class SerialDriver {
   // Step 2 of SerialSendByte alone: returns once THRE is set (at once on a closed link), so
   // that the CAT exchange can discard stale bytes at the last moment before a byte goes out.
   void WaitTransmitterReady();
+  // Returns once the last byte written has left the transmitter (at once on a closed link).
+  void WaitTransmitterEmpty();
   // Drops every unread byte (the CAT exchange discards stale bytes before a command).
   void DiscardUnread();
   bool IsOpen() const { return ActivePortBase != 0; }
@@ -36,6 +38,7 @@ class SerialDriver {
 
  private:
   void SerialDrain();
+  void WaitLineStatus(uint8_t bits);
   static void SerialReceiveInterrupt(void* self);
   static void SerialExitHandler(void* self);
 

@@ -20,14 +20,17 @@ bool ReadMeter(state::Globals& g, PanelServices s) {
 void ShowMeters(state::Globals& g, PanelServices s) {
   screen::Graphics& gr = s.graphics;
   g.CommandPart = mp::link::ByteString{0x00, 0x00, 0x00, 0xF7};
+  bool read_failed = false;
   for (const MeterRow& row : MeterRowTable) {
-    g.MeterCode = mp::link::ByteString{row.code};
     gr.out_text_xy(kMeterLabelX, row.y, row.label);
+    // After a reading that failed the rows below keep their bars; their labels still stand.
+    if (read_failed) continue;
+    g.MeterCode = mp::link::ByteString{row.code};
     gr.set_fill_style(screen::FillPattern::Solid, 0);
     gr.bar(kMeterBarStartX, row.y - 5, kMeterBarAreaEndX, row.y + 5);
     gr.set_fill_style(screen::FillPattern::Solid, row.colour);
-    if (!ReadMeter(g, s)) return;
-    gr.bar(kMeterBarStartX, row.y - 5, g.MeterBarEnd, row.y + 5);
+    read_failed = !ReadMeter(g, s);
+    if (!read_failed) gr.bar(kMeterBarStartX, row.y - 5, g.MeterBarEnd, row.y + 5);
   }
 }
 

@@ -59,10 +59,15 @@ void ShowVfoAData(state::Globals& g, PanelServices s) {
     s.graphics.set_color(screen::kWhite);
     return;
   }
+  g.StatusUpdateStored = 1;
   DrawVfoRecord(g, s, 1, 60, "VFO-A DATA");
 }
 
 void ShowVfoBData(state::Globals& g, PanelServices s) {
+  if (g.StatusUpdateStored == 0) {
+    s.graphics.set_color(screen::kWhite);
+    return;
+  }
   DrawVfoRecord(g, s, 17, 180, "VFO-B DATA");
 }
 

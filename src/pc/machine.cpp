@@ -53,11 +53,20 @@ void Machine::poll_sources() {
   for (EventSource* source : sources) source->poll();
 }
 
-bool Machine::check_point() {
-  if (const int signal_number = pending_signal_.exchange(0); signal_number != 0 && !chain_.ran()) {
-    exit(128 + signal_number);
+void Machine::act_on_ends() {
+  if (ends_held_ != 0 || chain_.ran()) return;
+  if (const int signal_number = pending_signal_.exchange(0); signal_number != 0) exit(128 + signal_number);
+  if (requested_end_) {
+    const std::function<void()> end = std::move(requested_end_);
+    requested_end_ = nullptr;
+    end();
   }
+}
+
+bool Machine::check_point() {
+  act_on_ends();
   poll_sources();
+  act_on_ends();
   return service();
 }
 

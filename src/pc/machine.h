@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,9 +58,24 @@ class Machine {
   // Ends the program: runs the termination chain, then throws ProgramExit{code}.
   [[noreturn]] void exit(int code);
 
-  // Async-signal-safe: notes SIGTERM or SIGHUP; the next waiting point ends the program with
-  // exit code 128 + signal number.
+  // Async-signal-safe: notes an end signal; the next waiting point outside a held section
+  // ends the program with exit code 128 + signal number.
   void note_signal(int signal_number) { pending_signal_.store(signal_number); }
+  // Main flow: an end the program asks for from a waiting point (the window's close request),
+  // carried out at the next waiting point outside a held section. The action ends the program.
+  void request_end(std::function<void()> end) { requested_end_ = std::move(end); }
+
+  // While a section is held (a command partly on the line), ends wait for its release.
+  class EndsHeld {
+   public:
+    explicit EndsHeld(Machine& machine) : machine_(machine) { ++machine_.ends_held_; }
+    ~EndsHeld() { --machine_.ends_held_; }
+    EndsHeld(const EndsHeld&) = delete;
+    EndsHeld& operator=(const EndsHeld&) = delete;
+
+   private:
+    Machine& machine_;
+  };
 
  private:
   uint64_t next_event_us() const;
@@ -73,7 +89,11 @@ class Machine {
   TerminationChain chain_;
   std::unique_ptr<Uart8250> uarts_[6];
   std::vector<EventSource*> sources_;
+  void act_on_ends();
+
   std::atomic<int> pending_signal_{0};
+  std::function<void()> requested_end_;
+  int ends_held_ = 0;
   bool delivering_ = false;
 };
 

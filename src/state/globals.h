@@ -22,6 +22,8 @@ struct Globals {
   mp::link::ByteString MeterCode;
   uint8_t MeterRawValue = 0;
   int16_t MeterBarEnd = 0;
+  // Set once a status update came whole: only then does ReplyBuffer hold a VFO-B record.
+  uint8_t StatusUpdateStored = 0;
   int32_t WorkValue1 = 0, WorkValue2 = 0, WorkValue3 = 0, WorkValue4 = 0, WorkValue5 = 0, WorkValue6 = 0;
   // The version of the link notice last drawn in the bottom strip.
   uint64_t NoticeVersionShown = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "link_fixture.h"
@@ -17,24 +18,34 @@ ByteString ReadMeter(uint8_t code) {
   return {code, 0x00, 0x00, 0x00, 0xF7};
 }
 
-// The wait a reply of n bytes gets: its characters, the command's last byte, the margin.
-uint64_t Limit(int n) {
-  return (static_cast<uint64_t>(n) + 1) * kCharUs + CatExchange::kReplyMarginUs;
-}
+// A reply fails when no byte of it has come for the margin and a character time; its first
+// byte takes one more character time on the line.
+constexpr uint64_t kByteGapUs = CatExchange::kReplyMarginUs + kCharUs;
+constexpr uint64_t kFirstByteUs = kCharUs + kByteGapUs;
 
-struct CatExchangeTest : LinkFixture {};
+Bytes MeterReply(uint8_t value) { return {value, value, value, value, 0xF7}; }
 
-TEST_F(CatExchangeTest, ReplyInPiecesWithPausesComesWholeAndInOrder) {
+struct CatExchangeTest : LinkFixture {
+  // Sends a command and waits until its last byte has left: the moment replies count from.
+  uint64_t Sent(const ByteString& command) {
+    cat.SendCatCommand(command);
+    driver.WaitTransmitterEmpty();
+    return clock.now_us();
+  }
+};
+
+TEST_F(CatExchangeTest, ReplyInPiecesWithPausesComesWholeAndInOrderHoweverSlowTheRadio) {
   OpenCom1();
   notices.post("no reply from radio");
-  cat.SendCatCommand(ReadMeter(0x01));
-  const uint64_t t0 = clock.now_us();
-  com1().arrive_at(t0 + 3'000, Bytes{0x11, 0x22});
-  com1().arrive_at(t0 + 120'000, Bytes{0x33});
-  com1().arrive_at(t0 + 300'000, Bytes{0x44, 0x55});
-  EXPECT_EQ(ToBytes(cat.ReceiveCatReply(5)), (Bytes{0x11, 0x22, 0x33, 0x44, 0x55}));
-  EXPECT_EQ(clock.now_us(), t0 + 300'000);  // at the last byte, not at the limit
+  const uint64_t t0 = Sent(ReadMeter(0x01));
+  // Each pause is under the margin; the whole takes longer than any one budget would give.
+  com1().arrive_at(t0 + 3'000, Bytes{0x42, 0x42});
+  com1().arrive_at(t0 + 380'000, Bytes{0x42});
+  com1().arrive_at(t0 + 760'000, Bytes{0x42, 0xF7});
+  EXPECT_EQ(ToBytes(cat.ReceiveCatReply(5)), MeterReply(0x42));
+  EXPECT_EQ(clock.now_us(), t0 + 760'000);  // at the last byte, not at a limit
   EXPECT_EQ(notices.current(), "");
+  EXPECT_TRUE(cat.InStep());
 }
 
 TEST_F(CatExchangeTest, CountBelowOneReturnsEmptyAtOnce) {
@@ -69,44 +80,51 @@ std::vector<Arrival> NoiseAfter(uint64_t start_us) {
   return noise;
 }
 
-TEST_F(CatExchangeTest, TimeLimitReturnsWhatCameAndDiscardsTheLateTail) {
-  const std::string kNoReply = "no reply from radio";
+TEST_F(CatExchangeTest, ReplyThatStopsOrCannotBeTheRadiosComesBackShortAndTheLateTailIsDropped) {
+  const std::string kNoReply = "no reply from radio", kGarbled = "garbled reply from radio";
   struct Case {
     const char* name;
     std::string notice_before;
+    ByteString command;
     int16_t n;
-    std::vector<Arrival> arrivals;
+    std::vector<Arrival> arrivals;  // after the command's last byte has left
     int length;
     uint64_t returns_after_us;
     std::string notice_after;
   };
+  const uint64_t kQuiet = CatExchange::kQuietUs;
   const Case cases[] = {
-      {"silent radio", "", 5, {}, 0, Limit(5) + CatExchange::kQuietUs, kNoReply},
-      {"three bytes of five", "", 5, {{10'000, {1, 2, 3}}}, 3, Limit(5) + CatExchange::kQuietUs, kNoReply},
-      {"the line's own notice stays",
-       "COM1: device lost",
-       32,
-       {},
-       0,
-       Limit(32) + CatExchange::kQuietUs,
+      {"silent radio", "", ReadMeter(1), 5, {}, 0, kFirstByteUs + kQuiet, kNoReply},
+      {"three bytes of five", "", ReadMeter(1), 5, {{10'000, {1, 1, 1}}}, 3, 10'000 + kByteGapUs + kQuiet,
+       kNoReply},
+      {"the line's own notice stays", "COM1: device lost", kStatusUpdate, 32, {}, 0, kFirstByteUs + kQuiet,
        "COM1: device lost"},
       {"late tail trickles in",
        "",
+       ReadMeter(1),
        5,
-       {{10'000, {1, 2, 3}}, {Limit(5) + 20'000, {4}}, {Limit(5) + 60'000, {5}}},
+       {{10'000, {1, 1, 1}}, {10'000 + kByteGapUs + 20'000, {1}}, {10'000 + kByteGapUs + 60'000, {0xF7}}},
        3,
-       Limit(5) + 60'000 + CatExchange::kQuietUs,
+       10'000 + kByteGapUs + 60'000 + kQuiet,
        kNoReply},
-      {"line never quiet", "", 5, NoiseAfter(Limit(5) + 5'000), 0, Limit(5) + CatExchange::kQuietLimitUs,
-       kNoReply},
-      {"whole reply at the limit", kNoReply, 5, {{Limit(5), {1, 2, 3, 4, 5}}}, 5, Limit(5), ""},
+      {"line never quiet", "", ReadMeter(1), 5, NoiseAfter(kFirstByteUs + 5'000), 0,
+       kFirstByteUs + CatExchange::kQuietLimitUs, kNoReply},
+      {"whole reply at the limit", kNoReply, ReadMeter(1), 5, {{kFirstByteUs, MeterReply(7)}}, 5, kFirstByteUs,
+       ""},
+      {"a meter reading that is not four equal bytes", "", ReadMeter(1), 5, {{5'000, {7, 7, 8, 7, 0xF7}}}, 0,
+       5'000 + kQuiet, kGarbled},
+      {"a meter reply shifted by a stray F7", "", ReadMeter(1), 5, {{5'000, {0xF7, 7, 7, 7, 7, 0xF7}}}, 0,
+       5'000 + kQuiet, kGarbled},
+      {"a VFO record the radio cannot hold", "", kStatusUpdate, 32, {{5'000, Bytes(32, 0x00)}}, 0,
+       5'000 + kQuiet, kGarbled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LinkRig rig;
     rig.OpenCom1();
     rig.notices.post(c.notice_before);
-    rig.cat.SendCatCommand(ReadMeter(0x01));
+    rig.cat.SendCatCommand(c.command);
+    rig.driver.WaitTransmitterEmpty();
     const uint64_t t0 = rig.clock.now_us();
     for (const Arrival& a : c.arrivals) rig.com1().arrive_at(t0 + a.after_us, a.bytes);
 
@@ -114,10 +132,40 @@ TEST_F(CatExchangeTest, TimeLimitReturnsWhatCameAndDiscardsTheLateTail) {
     EXPECT_EQ(reply.length(), c.length);
     EXPECT_EQ(rig.clock.now_us() - t0, c.returns_after_us);
     EXPECT_EQ(rig.notices.current(), c.notice_after);
+    EXPECT_EQ(rig.cat.InStep(), c.length == c.n);
     if (c.length < c.n) {
       EXPECT_FALSE(rig.driver.SerialDataReady());
     }
   }
+}
+
+TEST_F(CatExchangeTest, BytesBeforeTheCommandHadLeftGarbleTheReply) {
+  OpenCom1();
+  cat.SendCatCommand(ReadMeter(1));
+  // The last byte is still on its way out when a whole well-formed reading arrives.
+  Deliver(MeterReply(9));
+  const uint64_t t0 = clock.now_us();
+  com1().arrive_at(t0 + 10'000, MeterReply(9));
+  EXPECT_EQ(cat.ReceiveCatReply(5).length(), 0);
+  EXPECT_EQ(notices.current(), "garbled reply from radio");
+}
+
+TEST_F(CatExchangeTest, OnATroubledLineAFlagsReplyThatBytesFollowIsGarbled) {
+  OpenCom1();
+  // The first reply is fine, the line clean: no bytes follow, no wait is spent on them.
+  uint64_t t0 = Sent(kReadFlags);
+  com1().arrive_at(t0 + 5'000, Bytes{1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(cat.ReceiveCatReply(6).length(), 6);
+  EXPECT_EQ(clock.now_us(), t0 + 5'000);
+
+  // Stray bytes before the next command mark the line as troubled ...
+  Deliver({0x99});
+  t0 = Sent(kReadFlags);
+  com1().arrive_at(t0 + 5'000, Bytes{0xEE, 1, 2, 3, 4, 5});
+  com1().arrive_at(t0 + 5'000 + kCharUs, Bytes{6});
+  // ... so a reply with a stray at its head is told by the real last byte that follows it.
+  EXPECT_EQ(cat.ReceiveCatReply(6).length(), 0);
+  EXPECT_EQ(notices.current(), "garbled reply from radio");
 }
 
 TEST_F(CatExchangeTest, ClosedLinkWaitsOutTheLimitWithoutTouchingTheBus) {
@@ -132,7 +180,7 @@ TEST_F(CatExchangeTest, ClosedLinkWaitsOutTheLimitWithoutTouchingTheBus) {
   machine.bus().clear_accesses();
   const uint64_t t0 = clock.now_us();
   EXPECT_EQ(cat.ReceiveCatReply(5).length(), 0);
-  EXPECT_EQ(clock.now_us(), t0 + Limit(5));
+  EXPECT_EQ(clock.now_us(), t0 + 2 * kCharUs + CatExchange::kReplyMarginUs);
   EXPECT_TRUE(machine.bus().accesses().empty());
 }
 
@@ -146,10 +194,19 @@ const std::vector<Exchange> kPass = {
     {kStatusUpdate, 32}, {ReadMeter(4), 5}, {ReadMeter(5), 5}, {ReadMeter(6), 5}, {kReadFlags, 6},
 };
 
+// What the radio answers each command with, in the forms it has: each meter a reading of its
+// own, two VFO records the radio can hold, six flag bytes.
 Bytes ReplyFor(const Bytes& command, int n) {
+  if (command[4] == 0xF7) return MeterReply(static_cast<uint8_t>(command[0] * 7 + 3));
   Bytes reply;
-  for (int i = 0; i < n; ++i)
-    reply.push_back(static_cast<uint8_t>(command[0] * 61 + command[4] * 17 + i * 29 + 3));
+  for (int i = 0; i < n; ++i) reply.push_back(static_cast<uint8_t>(command[0] * 61 + i * 29 + 3));
+  if (command[4] == 0x10) {
+    for (int record = 0; record < n / 16; ++record) {
+      const Bytes frequency = {0x00, 0xAC, 0x1E, static_cast<uint8_t>(0x80 + record)};  // 7.05 MHz
+      std::copy(frequency.begin(), frequency.end(), reply.begin() + 16 * record + 1);
+      reply[static_cast<size_t>(16 * record + 7)] = static_cast<uint8_t>(record + 1);  // USB, CW
+    }
+  }
   return reply;
 }
 
@@ -157,25 +214,38 @@ int ReplyLength(const Bytes& command) {
   return command[4] == 0x10 ? 32 : command[4] == 0xF7 ? 5 : 6;
 }
 
-// The radio answers every read with its reply, plus `extra` bytes; returns how many replies
-// came back different from what it sent.
-int WrongReplies(LinkRig& rig, int extra) {
+struct Tally {
+  int short_or_garbled = 0;
+  int whole_but_wrong = 0;
+};
+
+// The radio answers every read with its reply, plus `extra` bytes; counts the replies that came
+// back short and those that came back whole but not as the radio sent them.
+Tally Pass(LinkRig& rig, int extra) {
   rig.com1().answer = [extra](const Bytes& command) {
-    return ReplyFor(command, ReplyLength(command) + extra);
+    Bytes reply = ReplyFor(command, ReplyLength(command));
+    for (int i = 0; i < extra; ++i) reply.push_back(0x5A);
+    return reply;
   };
-  int wrong = 0;
+  Tally t;
   for (const Exchange& e : kPass) {
     rig.cat.SendCatCommand(e.command);
-    wrong += LinkRig::ToBytes(rig.cat.ReceiveCatReply(e.n)) != ReplyFor(LinkRig::ToBytes(e.command), e.n);
+    const ByteString reply = rig.cat.ReceiveCatReply(e.n);
+    if (reply.length() < e.n) {
+      ++t.short_or_garbled;
+    } else if (LinkRig::ToBytes(reply) != ReplyFor(LinkRig::ToBytes(e.command), e.n)) {
+      ++t.whole_but_wrong;
+    }
   }
-  return wrong;
+  return t;
 }
 
 TEST_F(CatExchangeTest, StrayByteDisturbsAtMostTheReplyItLandsIn) {
   LinkRig quiet;
   quiet.OpenCom1();
   const uint64_t start = quiet.clock.now_us();
-  ASSERT_EQ(WrongReplies(quiet, 0), 0);
+  const Tally clean = Pass(quiet, 0);
+  ASSERT_EQ(clean.short_or_garbled + clean.whole_but_wrong, 0);
   const uint64_t end = quiet.clock.now_us();
 
   int landed = 0;
@@ -184,17 +254,20 @@ TEST_F(CatExchangeTest, StrayByteDisturbsAtMostTheReplyItLandsIn) {
     LinkRig rig;
     rig.OpenCom1();
     rig.com1().arrive_at(at, uint8_t{0xEE});
-    const int wrong = WrongReplies(rig, 0);
-    EXPECT_LE(wrong, 1) << "stray at " << at << " us";
-    landed += wrong;
+    const Tally t = Pass(rig, 0);
+    EXPECT_LE(t.short_or_garbled + t.whole_but_wrong, 1) << "stray at " << at << " us";
+    landed += t.short_or_garbled;
   }
   EXPECT_GT(landed, 0);  // some strays did land inside a reply
 }
 
-TEST_F(CatExchangeTest, RadioWithTwoExtraBytesEveryTimeLeavesEveryReplyIntact) {
+TEST_F(CatExchangeTest, RadioThatSendsMoreThanItShouldNeverHandsOverAWrongReply) {
   OpenCom1();
-  EXPECT_EQ(WrongReplies(*this, 2), 0);
-  EXPECT_EQ(com1().commands.size(), kPass.size());
+  const Tally t = Pass(*this, 2);
+  EXPECT_EQ(t.whole_but_wrong, 0);
+  // Once the first extra bytes have shown up, the replies whose form cannot show a stray are
+  // garbled by the bytes that follow them.
+  EXPECT_GT(t.short_or_garbled, 0);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(SerialDriverTest, OpenAndCloseProgramEachPortInOrder) {
     m.bus().clear_accesses();
     d.SerialClose();
     EXPECT_EQ(m.bus().accesses(),
-              (std::vector<PortAccess>{Out(b + 4, 0x00), In(0x21, p.mask_open), Out(0x21, 0xB8),
+              (std::vector<PortAccess>{In(b + 5, 0x60), Out(b + 4, 0x00), In(0x21, p.mask_open), Out(0x21, 0xB8),
                                        Out(b + 1, 0x00), In(b + 2, 0x01)}));
     EXPECT_EQ(m.cpu().vector(p.vector), kOutside);
     EXPECT_EQ(m.pic().mask() & 0x18, 0x18);  // both IRQ 3 and IRQ 4, whichever was open

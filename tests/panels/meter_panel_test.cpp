@@ -75,7 +75,7 @@ TEST_F(MeterPanelTest, SilentMeterLeavesItsRowEmptyAndEndsThePass) {
       << "the later rows keep their labels and bars";
   EXPECT_EQ(g.MeterRawValue, 200) << "the last whole reading";
   EXPECT_NE(g.ReplyBuffer, stored);
-  EXPECT_EQ(g.ReplyBuffer, (mp::link::ByteString{200, 0x00, 0x00, 0x00, 0xF7}));
+  EXPECT_EQ(g.ReplyBuffer, (mp::link::ByteString{200, 200, 200, 200, 0xF7}));
 }
 
 }  // namespace

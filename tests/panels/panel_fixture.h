@@ -24,6 +24,9 @@ inline const Command kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
 inline const Command kReadFlags = {0x00, 0x00, 0x00, 0x01, 0xFA};
 inline Command ReadMeterCommand(uint8_t code) { return {code, 0x00, 0x00, 0x00, 0xF7}; }
 
+// Frequencies in the record's steps of 0.625 Hz.
+inline constexpr uint32_t kFrequency14195 = 0x015A8EC0, kFrequency7050 = 0x00AC1E80;
+
 // One VFO record; bytes 0 and 10 to 15 hold filler that the panel must ignore.
 inline std::vector<uint8_t> Record(uint32_t frequency_raw, uint8_t offset_hi, uint8_t offset_lo, uint8_t mode,
                                    uint8_t filter, uint8_t flags) {
@@ -51,7 +54,7 @@ struct PanelFixture : ::testing::Test {
   panels::PanelServices s = pc.s.panels();
 
   // What the radio answers.
-  std::vector<uint8_t> status = std::vector<uint8_t>(32, 0);
+  std::vector<uint8_t> status = StatusOf(Record(kFrequency14195, 0, 0, 1, 0, 0), Record(kFrequency7050, 0, 0, 0, 0, 0));
   std::array<uint8_t, 256> meter{};  // by meter code
   std::vector<uint8_t> flags = std::vector<uint8_t>(6, 0);
   // Replies to these commands are cut to this many bytes (0: the radio stays silent).
@@ -65,16 +68,20 @@ struct PanelFixture : ::testing::Test {
     graphics.set_color(15);
   }
 
-  void SetStatus(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    status = a;
-    status.insert(status.end(), b.begin(), b.end());
+  static std::vector<uint8_t> StatusOf(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    std::vector<uint8_t> both;
+    for (const auto* record : {&a, &b}) {
+      for (uint8_t byte : *record) both.push_back(byte);
+    }
+    return both;
   }
+  void SetStatus(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { status = StatusOf(a, b); }
 
   std::vector<uint8_t> Answer(const Command& c) const {
     std::vector<uint8_t> reply;
     if (c == kStatusUpdate) reply = status;
     else if (c == kReadFlags) reply = flags;
-    else if (c[4] == 0xF7) reply = {meter[c[0]], 0x00, 0x00, 0x00, 0xF7};
+    else if (c[4] == 0xF7) reply = {meter[c[0]], meter[c[0]], meter[c[0]], meter[c[0]], 0xF7};
     if (const auto limit = reply_limit.find(c); limit != reply_limit.end() && limit->second < reply.size()) {
       reply.resize(limit->second);
     }

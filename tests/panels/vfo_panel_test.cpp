@@ -54,7 +54,7 @@ void ExpectRecord(const screen::Framebuffer& f, int y0, std::string_view title, 
 struct VfoPanelTest : PanelFixture {};
 
 TEST_F(VfoPanelTest, RecordAFieldsAtTheirPlacesFromOneStatusUpdate) {
-  SetStatus(Record(0x015A8EC0, 0xFF, 0x00, 0x82, 0x80, 0x15), Record(0, 0, 0, 0, 0, 0));
+  SetStatus(Record(kFrequency14195, 0xFF, 0x00, 0x82, 0x80, 0x15), Record(kFrequency7050, 0, 0, 0, 0, 0));
   panels::ShowVfoAData(g, s);
   EXPECT_EQ(radio.commands, std::vector<Command>{kStatusUpdate});
   EXPECT_EQ(g.CommandBuffer, (mp::link::ByteString{0x00, 0x00, 0x00, 0x03, 0x10}));
@@ -64,19 +64,27 @@ TEST_F(VfoPanelTest, RecordAFieldsAtTheirPlacesFromOneStatusUpdate) {
   EXPECT_EQ(graphics.color(), 15);
 }
 
+// Drawn from the reply store as it stands: a record no radio sends still shows the text rules.
+void DrawRecordA(PanelFixture& t, const std::vector<uint8_t>& record) {
+  for (size_t i = 0; i < record.size(); ++i) t.g.ReplyBuffer[static_cast<int>(i) + 1] = record[i];
+  panels::DrawVfoRecord(t.g, t.s, 1, 60, "VFO-A DATA");
+}
+
 TEST_F(VfoPanelTest, RedrawErasesEveryFieldAndAnOldMinusSign) {
-  SetStatus(Record(0x02DC6C00, 0x80, 0x00, 0x05, 0x91, 0x2A), Record(0, 0, 0, 0, 0, 0));
+  SetStatus(Record(0x02DC6C00, 0x80, 0x00, 0x05, 0x91, 0x2A), Record(kFrequency7050, 0, 0, 0, 0, 0));
   panels::ShowVfoAData(g, s);
   ExpectRecord(frame(), 60, "VFO-A DATA",
                {"30.000,00", "20480,000", true, "RTTY", "OFF", "2.4 K", "2.4 K", "LSB ", "RX ANT", "-RPT", "RX CLAR"});
 
-  SetStatus(Record(0x00000320, 0x00, 0x10, 0x87, 0x55, 0x3F), Record(0, 0, 0, 0, 0, 0));
-  panels::ShowVfoAData(g, s);
+  DrawRecordA(*this, Record(0x00000320, 0x00, 0x10, 0x87, 0x55, 0x3F));
   ExpectRecord(frame(), 60, "VFO-A DATA", {".,50", "10,000", false, "", "ON", "", "", "", "", "", ""});
+  DrawRecordA(*this, Record(0xFEA57140, 0x00, 0x01, 0x03, 0x20, 0x10));
+  ExpectRecord(frame(), 60, "VFO-A DATA",
+               {"-14.195,00", ",625", false, "AM", "OFF", "2.0 K", "6.0 K", "SYNC", "ANT-B", "", ""});
 }
 
 TEST_F(VfoPanelTest, VfoBDrawsPositions17To32AfterShorterRepliesWereStored) {
-  SetStatus(Record(0x015A8EC0, 0, 0, 0, 0, 0), Record(0xFEA57140, 0x00, 0x01, 0x03, 0x20, 0x10));
+  SetStatus(Record(kFrequency14195, 0, 0, 0, 0, 0), Record(kFrequency7050, 0x00, 0x01, 0x03, 0x20, 0x10));
   panels::ShowVfoAData(g, s);
   panels::ShowMeters(g, s);
   panels::ShowStatusFlags(g, s);
@@ -87,7 +95,7 @@ TEST_F(VfoPanelTest, VfoBDrawsPositions17To32AfterShorterRepliesWereStored) {
   panels::ShowVfoBData(g, s);
   EXPECT_EQ(radio.commands.size(), sent) << "VFO B sends nothing";
   ExpectRecord(frame(), 180, "VFO-B DATA",
-               {"-14.195,00", ",625", false, "AM", "OFF", "2.0 K", "6.0 K", "SYNC", "ANT-B", "", ""});
+               {"7.050,00", ",625", false, "AM", "OFF", "2.0 K", "6.0 K", "SYNC", "ANT-B", "", ""});
   EXPECT_EQ(graphics.color(), 15);
 }
 

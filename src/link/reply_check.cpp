@@ -1,0 +1,48 @@
+#include "link/reply_check.h"
+
+#include <cstdint>
+
+namespace mp::link {
+namespace {
+
+constexpr uint8_t kStatusUpdate = 0x10, kReadMeter = 0xF7, kReadFlags = 0xFA;
+constexpr int kRecordLength = 16;
+// The radio tunes 100 kHz to 30 MHz; a record counts in steps of 0.625 Hz.
+constexpr int64_t kLowestSteps = 100'000 * 8 / 5, kHighestSteps = 30'000'000LL * 8 / 5;
+constexpr uint8_t kModeMask = 0x07, kNoMode = 0x07;
+
+uint8_t Opcode(const ByteString& command) { return command.length() < 5 ? 0 : command[5]; }
+
+// The record whose byte 0 stands at `first` of the reply.
+bool RecordWellFormed(const ByteString& reply, int first) {
+  const auto steps = static_cast<int32_t>(static_cast<uint32_t>(reply[first + 1]) << 24 |
+                                          static_cast<uint32_t>(reply[first + 2]) << 16 |
+                                          static_cast<uint32_t>(reply[first + 3]) << 8 | reply[first + 4]);
+  return steps >= kLowestSteps && steps <= kHighestSteps && (reply[first + 7] & kModeMask) != kNoMode;
+}
+
+}  // namespace
+
+bool AnswersCommand(const ByteString& command) {
+  const uint8_t op = Opcode(command);
+  return op == kStatusUpdate || op == kReadMeter || op == kReadFlags;
+}
+
+bool ReplyFormShowsStrays(const ByteString& command) { return Opcode(command) == kReadMeter; }
+
+bool ReplyWellFormed(const ByteString& command, const ByteString& reply) {
+  switch (Opcode(command)) {
+    case kReadMeter:
+      return reply.length() == 5 && reply[1] == reply[2] && reply[2] == reply[3] && reply[3] == reply[4] &&
+             reply[5] == kReadMeter;
+    case kStatusUpdate:
+      for (int first = 1; first + kRecordLength - 1 <= reply.length(); first += kRecordLength) {
+        if (!RecordWellFormed(reply, first)) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace mp::link

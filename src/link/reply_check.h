@@ -1,0 +1,18 @@
+#pragma once
+#include "link/byte_string.h"
+
+namespace mp::link {
+
+// What the radio's replies must look like, by the command they answer.
+
+// True for the commands the radio answers (status update, read meter, read flags).
+bool AnswersCommand(const ByteString& command);
+// True when the form of a reply to this command shows any byte out of place (a meter reading's
+// four equal bytes and F7). In the others a stray byte can shift what is drawn unnoticed: only
+// the bytes that follow the reply can tell.
+bool ReplyFormShowsStrays(const ByteString& command);
+// A whole reply that can be the radio's: a meter reading is four equal bytes and F7; a VFO
+// record holds a frequency the radio can tune (100 kHz to 30 MHz) and a mode it has.
+bool ReplyWellFormed(const ByteString& command, const ByteString& reply);
+
+}  // namespace mp::link
