@@ -3,7 +3,7 @@
 namespace screen {
 namespace {
 
-constexpr BiosKey Ext(uint8_t scan) { return {0, scan}; }
+constexpr BiosKey extended(uint8_t scan) { return {0, scan}; }
 
 // The keys that are not characters: their codes alone and with Shift, Ctrl or Alt.
 struct NamedRow {
@@ -12,33 +12,33 @@ struct NamedRow {
 };
 
 constexpr NamedRow kNamedKeys[] = {
-    {NamedKey::Enter, {13, 0x1C}, {13, 0x1C}, {10, 0x1C}, Ext(0x1C)},
-    {NamedKey::Escape, {27, 0x01}, {27, 0x01}, {27, 0x01}, Ext(0x01)},
-    {NamedKey::Backspace, {8, 0x0E}, {8, 0x0E}, {127, 0x0E}, Ext(0x0E)},
-    {NamedKey::Tab, {9, 0x0F}, Ext(0x0F), Ext(0x94), Ext(0xA5)},
-    {NamedKey::F1, Ext(0x3B), Ext(0x54), Ext(0x5E), Ext(0x68)},
-    {NamedKey::F2, Ext(0x3C), Ext(0x55), Ext(0x5F), Ext(0x69)},
-    {NamedKey::F3, Ext(0x3D), Ext(0x56), Ext(0x60), Ext(0x6A)},
-    {NamedKey::F4, Ext(0x3E), Ext(0x57), Ext(0x61), Ext(0x6B)},
-    {NamedKey::F5, Ext(0x3F), Ext(0x58), Ext(0x62), Ext(0x6C)},
-    {NamedKey::F6, Ext(0x40), Ext(0x59), Ext(0x63), Ext(0x6D)},
-    {NamedKey::F7, Ext(0x41), Ext(0x5A), Ext(0x64), Ext(0x6E)},
-    {NamedKey::F8, Ext(0x42), Ext(0x5B), Ext(0x65), Ext(0x6F)},
-    {NamedKey::F9, Ext(0x43), Ext(0x5C), Ext(0x66), Ext(0x70)},
-    {NamedKey::F10, Ext(0x44), Ext(0x5D), Ext(0x67), Ext(0x71)},
-    {NamedKey::F11, Ext(0x85), Ext(0x87), Ext(0x89), Ext(0x8B)},
-    {NamedKey::F12, Ext(0x86), Ext(0x88), Ext(0x8A), Ext(0x8C)},
+    {NamedKey::Enter, {13, 0x1C}, {13, 0x1C}, {10, 0x1C}, extended(0x1C)},
+    {NamedKey::Escape, {27, 0x01}, {27, 0x01}, {27, 0x01}, extended(0x01)},
+    {NamedKey::Backspace, {8, 0x0E}, {8, 0x0E}, {127, 0x0E}, extended(0x0E)},
+    {NamedKey::Tab, {9, 0x0F}, extended(0x0F), extended(0x94), extended(0xA5)},
+    {NamedKey::F1, extended(0x3B), extended(0x54), extended(0x5E), extended(0x68)},
+    {NamedKey::F2, extended(0x3C), extended(0x55), extended(0x5F), extended(0x69)},
+    {NamedKey::F3, extended(0x3D), extended(0x56), extended(0x60), extended(0x6A)},
+    {NamedKey::F4, extended(0x3E), extended(0x57), extended(0x61), extended(0x6B)},
+    {NamedKey::F5, extended(0x3F), extended(0x58), extended(0x62), extended(0x6C)},
+    {NamedKey::F6, extended(0x40), extended(0x59), extended(0x63), extended(0x6D)},
+    {NamedKey::F7, extended(0x41), extended(0x5A), extended(0x64), extended(0x6E)},
+    {NamedKey::F8, extended(0x42), extended(0x5B), extended(0x65), extended(0x6F)},
+    {NamedKey::F9, extended(0x43), extended(0x5C), extended(0x66), extended(0x70)},
+    {NamedKey::F10, extended(0x44), extended(0x5D), extended(0x67), extended(0x71)},
+    {NamedKey::F11, extended(0x85), extended(0x87), extended(0x89), extended(0x8B)},
+    {NamedKey::F12, extended(0x86), extended(0x88), extended(0x8A), extended(0x8C)},
     // The cursor and editing keys: Shift leaves them as they are.
-    {NamedKey::Home, Ext(0x47), Ext(0x47), Ext(0x77), Ext(0x97)},
-    {NamedKey::Up, Ext(0x48), Ext(0x48), Ext(0x8D), Ext(0x98)},
-    {NamedKey::PageUp, Ext(0x49), Ext(0x49), Ext(0x84), Ext(0x99)},
-    {NamedKey::Left, Ext(0x4B), Ext(0x4B), Ext(0x73), Ext(0x9B)},
-    {NamedKey::Right, Ext(0x4D), Ext(0x4D), Ext(0x74), Ext(0x9D)},
-    {NamedKey::End, Ext(0x4F), Ext(0x4F), Ext(0x75), Ext(0x9F)},
-    {NamedKey::Down, Ext(0x50), Ext(0x50), Ext(0x91), Ext(0xA0)},
-    {NamedKey::PageDown, Ext(0x51), Ext(0x51), Ext(0x76), Ext(0xA1)},
-    {NamedKey::Insert, Ext(0x52), Ext(0x52), Ext(0x92), Ext(0xA2)},
-    {NamedKey::Delete, Ext(0x53), Ext(0x53), Ext(0x93), Ext(0xA3)},
+    {NamedKey::Home, extended(0x47), extended(0x47), extended(0x77), extended(0x97)},
+    {NamedKey::Up, extended(0x48), extended(0x48), extended(0x8D), extended(0x98)},
+    {NamedKey::PageUp, extended(0x49), extended(0x49), extended(0x84), extended(0x99)},
+    {NamedKey::Left, extended(0x4B), extended(0x4B), extended(0x73), extended(0x9B)},
+    {NamedKey::Right, extended(0x4D), extended(0x4D), extended(0x74), extended(0x9D)},
+    {NamedKey::End, extended(0x4F), extended(0x4F), extended(0x75), extended(0x9F)},
+    {NamedKey::Down, extended(0x50), extended(0x50), extended(0x91), extended(0xA0)},
+    {NamedKey::PageDown, extended(0x51), extended(0x51), extended(0x76), extended(0xA1)},
+    {NamedKey::Insert, extended(0x52), extended(0x52), extended(0x92), extended(0xA2)},
+    {NamedKey::Delete, extended(0x53), extended(0x53), extended(0x93), extended(0xA3)},
 };
 
 // The character keys the BIOS knows by their place on the keyboard: the scan code that comes
@@ -92,7 +92,7 @@ std::optional<BiosKey> to_bios(const HostKey& key) {
   const CharRow* row = find_char(key.character);
   if (key.alt) {
     if (!row) return std::nullopt;
-    return Ext(row->alt_scan);
+    return extended(row->alt_scan);
   }
   if (key.ctrl) {
     if (!row || row->character < 'a' || row->character > 'z') return std::nullopt;
