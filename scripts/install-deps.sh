@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev
+  libsdl2-dev libasound2-dev
   xvfb xauth xdotool imagemagick x11-utils
   libx11-dev
   tmux libhamlib-utils

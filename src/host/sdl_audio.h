@@ -10,7 +10,7 @@ namespace host {
 
 // The speaker as an SDL audio square wave. The device is opened at the first tone and
 // kept open, playing silence between tones. Without an audio device tones are silent:
-// failure() says why.
+// failure() says why, and the sound library's own messages never reach the terminal.
 class SdlAudio final : public screen::AudioOut {
  public:
   SdlAudio() = default;

@@ -29,9 +29,26 @@ constexpr KeyName kKeypad[] = {
     {SDLK_KP_PERIOD, NamedKey::Delete},
 };
 
+// The keys besides the letters that have codes with Alt, by their place on the keyboard (the
+// BIOS knows them by place, whatever the layout prints on them).
+struct PlacedCharacter {
+  SDL_Scancode scancode;
+  char character;
+};
+constexpr PlacedCharacter kAltCharacters[] = {
+    {SDL_SCANCODE_1, '1'},         {SDL_SCANCODE_2, '2'},          {SDL_SCANCODE_3, '3'},
+    {SDL_SCANCODE_4, '4'},         {SDL_SCANCODE_5, '5'},          {SDL_SCANCODE_6, '6'},
+    {SDL_SCANCODE_7, '7'},         {SDL_SCANCODE_8, '8'},          {SDL_SCANCODE_9, '9'},
+    {SDL_SCANCODE_0, '0'},         {SDL_SCANCODE_MINUS, '-'},      {SDL_SCANCODE_EQUALS, '='},
+    {SDL_SCANCODE_LEFTBRACKET, '['}, {SDL_SCANCODE_RIGHTBRACKET, ']'}, {SDL_SCANCODE_SEMICOLON, ';'},
+    {SDL_SCANCODE_APOSTROPHE, '\''}, {SDL_SCANCODE_GRAVE, '`'},   {SDL_SCANCODE_BACKSLASH, '\\'},
+    {SDL_SCANCODE_COMMA, ','},     {SDL_SCANCODE_PERIOD, '.'},     {SDL_SCANCODE_SLASH, '/'},
+};
+
 }  // namespace
 
 std::optional<screen::HostKey> SdlInput::from_key_press(const SDL_Keysym& key) {
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
   // AltGr reports as the mode key on layouts that have it: it types characters, not Alt.
   const bool alt = (key.mod & KMOD_ALT) != 0 && (key.mod & KMOD_MODE) == 0;
@@ -40,15 +57,20 @@ std::optional<screen::HostKey> SdlInput::from_key_press(const SDL_Keysym& key) {
     return std::nullopt;
   }
   for (const KeyName& k : kNamedKeys) {
-    if (k.sdl == key.sym) return screen::named_key(k.key);
+    if (k.sdl == key.sym) return screen::named_key(k.key, ctrl, alt, shift);
   }
   if ((key.mod & KMOD_NUM) == 0) {
     for (const KeyName& k : kKeypad) {
-      if (k.sdl == key.sym) return screen::named_key(k.key);
+      if (k.sdl == key.sym) return screen::named_key(k.key, ctrl, alt, shift);
     }
   }
   if (key.sym >= SDLK_a && key.sym <= SDLK_z && ctrl != alt) {
     return screen::character_key(static_cast<uint8_t>(key.sym), ctrl, alt);
+  }
+  if (alt && !ctrl) {
+    for (const PlacedCharacter& p : kAltCharacters) {
+      if (p.scancode == key.scancode) return screen::character_key(static_cast<uint8_t>(p.character), false, true);
+    }
   }
   return std::nullopt;  // a character key: its text follows
 }

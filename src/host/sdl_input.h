@@ -8,8 +8,9 @@
 namespace host {
 
 // SDL's key events as host keys for the one key table. Characters come from text input
-// (so that the keyboard layout and shift apply); the other keys, Ctrl and Alt with
-// letters and Ctrl-Break (the Pause key with Ctrl held) come from key presses.
+// (so that the keyboard layout and shift apply); the other keys with their modifiers, Ctrl
+// and Alt with letters, Alt with the digit row and punctuation, and Ctrl-Break (the Pause
+// key with Ctrl held) come from key presses.
 class SdlInput {
  public:
   explicit SdlInput(screen::Keyboard& keyboard) : keyboard_(keyboard) {}

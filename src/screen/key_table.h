@@ -21,14 +21,20 @@ struct HostKey {
   uint8_t character = 0;  // the character typed, shift applied, when named is None
   bool ctrl = false;
   bool alt = false;
+  bool shift = false;  // named keys only: a character already carries its shift
   bool operator==(const HostKey&) const = default;
 };
 
-inline HostKey named_key(NamedKey named) { return {named, 0, false, false}; }
-inline HostKey character_key(uint8_t c, bool ctrl = false, bool alt = false) { return {NamedKey::None, c, ctrl, alt}; }
+inline HostKey named_key(NamedKey named, bool ctrl = false, bool alt = false, bool shift = false) {
+  return {named, 0, ctrl, alt, shift};
+}
+inline HostKey character_key(uint8_t c, bool ctrl = false, bool alt = false) {
+  return {NamedKey::None, c, ctrl, alt, false};
+}
 
-// The BIOS codes of a key press; nothing for keys the BIOS gives no code (and for Break,
-// which is no key but a signal).
+// The BIOS codes of a key press, as the enhanced keyboard's BIOS gives them; nothing for keys
+// it gives no code (and for Break, which is no key but a signal). With several modifiers held,
+// Alt counts before Ctrl and Ctrl before Shift, as in the BIOS.
 std::optional<BiosKey> to_bios(const HostKey& key);
 
 // Hands a key press to the keyboard: a break is noted, a key with a code is buffered.

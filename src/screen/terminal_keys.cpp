@@ -12,12 +12,13 @@ constexpr size_t kLongestParams = 16;
 struct Final {
   char final_byte;
   NamedKey key;
+  bool shift = false;
 };
 // ESC [ x and ESC O x (and their modified forms ESC [ 1 ; m x).
 constexpr Final kFinals[] = {
     {'A', NamedKey::Up},   {'B', NamedKey::Down}, {'C', NamedKey::Right}, {'D', NamedKey::Left},
     {'H', NamedKey::Home}, {'F', NamedKey::End},  {'P', NamedKey::F1},    {'Q', NamedKey::F2},
-    {'R', NamedKey::F3},   {'S', NamedKey::F4},   {'M', NamedKey::Enter},
+    {'R', NamedKey::F3},   {'S', NamedKey::F4},   {'M', NamedKey::Enter}, {'Z', NamedKey::Tab, true},
 };
 
 struct Tilde {
@@ -35,6 +36,13 @@ constexpr Tilde kTildes[] = {
 
 // The Linux console's ESC [ [ A .. E.
 constexpr NamedKey kLinuxFunctions[] = {NamedKey::F1, NamedKey::F2, NamedKey::F3, NamedKey::F4, NamedKey::F5};
+
+// xterm's modifier parameter: 1 plus a bit each for Shift (1), Alt (2), Ctrl (4) and Meta (8),
+// Meta being Alt to us.
+HostKey modified(NamedKey key, int modifier, bool shift) {
+  const int bits = modifier > 1 ? modifier - 1 : 0;
+  return named_key(key, (bits & 4) != 0, (bits & (2 | 8)) != 0, shift || (bits & 1) != 0);
+}
 
 }  // namespace
 
@@ -101,23 +109,30 @@ void TerminalKeyDecoder::feed(uint8_t byte, std::vector<HostKey>& out) {
 }
 
 void TerminalKeyDecoder::finish(uint8_t final_byte, std::vector<HostKey>& out) {
+  // The parameters are "n;m": the key's number and the modifier. Some terminals send a
+  // modified ESC O x with the modifier alone.
+  const size_t semicolon = params_.find(';');
+  const int number = std::atoi(params_.c_str());
+  const int modifier = semicolon != std::string::npos ? std::atoi(params_.c_str() + semicolon + 1)
+                       : state_ == State::Ss3      ? number
+                                                   : 0;
   state_ = State::Ground;
   if (final_byte == '~') {
-    const int number = std::atoi(params_.c_str());
     for (const Tilde& t : kTildes) {
-      if (t.number == number) out.push_back(named_key(t.key));
+      if (t.number == number) out.push_back(modified(t.key, modifier, false));
     }
     return;
   }
   for (const Final& f : kFinals) {
-    if (f.final_byte == static_cast<char>(final_byte)) out.push_back(named_key(f.key));
+    if (f.final_byte == static_cast<char>(final_byte)) out.push_back(modified(f.key, modifier, f.shift));
   }
 }
 
 void TerminalKeyDecoder::timeout(std::vector<HostKey>& out) {
   if (state_ == State::Escape) out.push_back(named_key(NamedKey::Escape));
-  // ESC O with nothing after it was Alt+O.
+  // ESC O or ESC [ with nothing after it was Alt with that character.
   if (state_ == State::Ss3 && params_.empty()) out.push_back(character_key('O', false, true));
+  if (state_ == State::Csi && params_.empty()) out.push_back(character_key('[', false, true));
   state_ = State::Ground;
 }
 

@@ -9,9 +9,11 @@ namespace screen {
 
 // Turns the bytes a terminal sends in raw mode into key presses: characters, control
 // characters (Ctrl+letter, Enter, Tab, Backspace, Ctrl-C as the break), and the escape
-// sequences of xterm and the Linux console for the function, cursor and editing keys.
-// An escape byte followed by a letter is Alt with that letter. A lone escape byte is the
-// Escape key once no further byte has come within kEscapeWaitUs.
+// sequences of xterm and the Linux console for the function, cursor and editing keys, with
+// xterm's modifier parameter for Shift, Ctrl and Alt (ESC [ 1 ; 2 P is Shift+F1), and ESC [ Z
+// for Shift+Tab. An escape byte followed by a character is Alt with that character (terminals
+// that send Meta as an escape prefix). A lone escape byte is the Escape key once no further
+// byte has come within kEscapeWaitUs.
 class TerminalKeyDecoder {
  public:
   static constexpr uint64_t kEscapeWaitUs = 50'000;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,66 @@ TEST(SdlAudio, ToneIsASquareWaveOfItsFrequency) {
   for (size_t i = 1; i + 1 < runs.size(); ++i) {
     EXPECT_NEAR(runs[i], 24, 1) << "half period " << i;  // 48000 samples per second / 1000 Hz / 2
   }
+}
+
+// Reads what is written on fds 1 and 2 while it lives: the terminal the console draws on.
+class TerminalCapture {
+ public:
+  TerminalCapture() : file_(std::tmpfile()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int fd : {1, 2}) {
+      saved_[fd - 1] = ::dup(fd);
+      ::dup2(fileno(file_), fd);
+    }
+  }
+  ~TerminalCapture() {
+    restore();
+    std::fclose(file_);
+  }
+  std::string text() {
+    restore();
+    std::rewind(file_);
+    std::string text;
+    for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
+
+ private:
+  void restore() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int fd : {1, 2}) {
+      if (saved_[fd - 1] < 0) continue;
+      ::dup2(saved_[fd - 1], fd);
+      ::close(saved_[fd - 1]);
+      saved_[fd - 1] = -1;
+    }
+  }
+  std::FILE* file_;
+  int saved_[2] = {-1, -1};
+};
+
+// The sound library, asked for a device that is not there, explains itself on stderr unless
+// told otherwise. The name is one no machine has, so the open fails wherever the test runs.
+TEST(SdlAudio, WithoutADeviceTonesAreSilentAndNoLibraryWritesOnTheTerminal) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "mpconsole-no-such-device", 1);
+  std::string failure;
+  TerminalCapture terminal;
+  {
+    host::SdlAudio audio;
+    audio.tone_on(200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    audio.tone_off();
+    audio.tone_on(1000);  // no second try, no second message
+    audio.tone_off();
+    failure = audio.failure();
+  }
+  const std::string written = terminal.text();
+  unsetenv("AUDIODEV");
+  EXPECT_EQ(written, "");
+  EXPECT_NE(failure.find("could not open an audio device"), std::string::npos) << failure;
 }
 
 }  // namespace

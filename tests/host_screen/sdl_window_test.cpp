@@ -66,6 +66,21 @@ TEST_F(SdlWindowTest, KeyEventsReachTheKeyboardThroughTheOneTable) {
   EXPECT_EQ(read_all(), (std::vector<int>{0, 0x3B, 'a', 'A', 0, 0x10, 3, 13, 0, 0x51, 0, 0x48}));
 }
 
+TEST_F(SdlWindowTest, ModifiersGiveKeysTheirOwnCodes) {
+  open_offscreen();
+  push_key(SDLK_F1, KMOD_LSHIFT);
+  push_key(SDLK_TAB, KMOD_RSHIFT);
+  push_key(SDLK_F12, KMOD_LCTRL);
+  push_key(SDLK_F10, KMOD_LALT | KMOD_LSHIFT);
+  push_key(SDLK_1, KMOD_LALT, SDL_SCANCODE_1);  // its text must not count as well
+  push_text("1");
+  push_key(SDLK_EQUALS, KMOD_RALT, SDL_SCANCODE_EQUALS);
+  push_text("=");
+  push_key(SDLK_2, KMOD_RALT | KMOD_MODE, SDL_SCANCODE_2);  // AltGr types a character
+  push_text("@");
+  EXPECT_EQ(read_all(), (std::vector<int>{0, 0x54, 0, 0x0F, 0, 0x8A, 0, 0x71, 0, 0x78, 0, 0x83, '@'}));
+}
+
 TEST_F(SdlWindowTest, CtrlPauseIsTheBreak) {
   open_offscreen();
   push_key(SDLK_PAUSE);  // Pause alone is no key

@@ -20,6 +20,7 @@ using screen::named_key;
 using screen::NamedKey;
 
 TEST(KeyTable, TranslatesEachClassOfKey) {
+  constexpr bool kCtrl = true, kAlt = true, kShift = true;
   struct Case {
     HostKey key;
     std::optional<BiosKey> bios;
@@ -29,15 +30,15 @@ TEST(KeyTable, TranslatesEachClassOfKey) {
       {character_key('a'), BiosKey{'a', 0x1E}},
       {character_key('Q'), BiosKey{'Q', 0x10}},
       {character_key('!'), BiosKey{'!', 0}},
-      {character_key('5'), BiosKey{'5', 0}},
+      {character_key('5'), BiosKey{'5', 0x06}},
       {named_key(NamedKey::Enter), BiosKey{13, 0x1C}},
       {named_key(NamedKey::Escape), BiosKey{27, 0x01}},
       {named_key(NamedKey::Backspace), BiosKey{8, 0x0E}},
       {named_key(NamedKey::Tab), BiosKey{9, 0x0F}},
       // Ctrl+letter: 1 to 26
-      {character_key('a', true), BiosKey{1, 0x1E}},
-      {character_key('C', true), BiosKey{3, 0x2E}},
-      {character_key('z', true), BiosKey{26, 0x2C}},
+      {character_key('a', kCtrl), BiosKey{1, 0x1E}},
+      {character_key('C', kCtrl), BiosKey{3, 0x2E}},
+      {character_key('z', kCtrl), BiosKey{26, 0x2C}},
       // extended keys: 0 and the scan code
       {named_key(NamedKey::F1), BiosKey{0, 0x3B}},
       {named_key(NamedKey::F10), BiosKey{0, 0x44}},
@@ -54,20 +55,58 @@ TEST(KeyTable, TranslatesEachClassOfKey) {
       {named_key(NamedKey::Insert), BiosKey{0, 0x52}},
       {named_key(NamedKey::Delete), BiosKey{0, 0x53}},
       // Alt+letter: the letter key's scan code, shifted or not
-      {character_key('q', false, true), BiosKey{0, 0x10}},
-      {character_key('A', false, true), BiosKey{0, 0x1E}},
-      {character_key('m', false, true), BiosKey{0, 0x32}},
+      {character_key('q', false, kAlt), BiosKey{0, 0x10}},
+      {character_key('A', false, kAlt), BiosKey{0, 0x1E}},
+      {character_key('m', false, kAlt), BiosKey{0, 0x32}},
+      // Alt with the digit row has codes of its own, 0x78 on; other keys their scan code
+      {character_key('1', false, kAlt), BiosKey{0, 0x78}},
+      {character_key('9', false, kAlt), BiosKey{0, 0x80}},
+      {character_key('0', false, kAlt), BiosKey{0, 0x81}},
+      {character_key('-', false, kAlt), BiosKey{0, 0x82}},
+      {character_key('=', false, kAlt), BiosKey{0, 0x83}},
+      {character_key('/', false, kAlt), BiosKey{0, 0x35}},
+      // function keys with Shift, Ctrl and Alt
+      {named_key(NamedKey::F1, false, false, kShift), BiosKey{0, 0x54}},
+      {named_key(NamedKey::F1, kCtrl), BiosKey{0, 0x5E}},
+      {named_key(NamedKey::F1, false, kAlt), BiosKey{0, 0x68}},
+      {named_key(NamedKey::F10, false, false, kShift), BiosKey{0, 0x5D}},
+      {named_key(NamedKey::F10, kCtrl), BiosKey{0, 0x67}},
+      {named_key(NamedKey::F10, false, kAlt), BiosKey{0, 0x71}},
+      {named_key(NamedKey::F11, false, false, kShift), BiosKey{0, 0x87}},
+      {named_key(NamedKey::F11, kCtrl), BiosKey{0, 0x89}},
+      {named_key(NamedKey::F11, false, kAlt), BiosKey{0, 0x8B}},
+      {named_key(NamedKey::F12, false, false, kShift), BiosKey{0, 0x88}},
+      {named_key(NamedKey::F12, kCtrl), BiosKey{0, 0x8A}},
+      {named_key(NamedKey::F12, false, kAlt), BiosKey{0, 0x8C}},
+      // Alt counts before Ctrl, Ctrl before Shift
+      {named_key(NamedKey::F1, kCtrl, kAlt, kShift), BiosKey{0, 0x68}},
+      {named_key(NamedKey::F1, kCtrl, false, kShift), BiosKey{0, 0x5E}},
+      {character_key('a', kCtrl, kAlt), BiosKey{0, 0x1E}},
+      // Tab, Enter, Backspace and the cursor keys with modifiers
+      {named_key(NamedKey::Tab, false, false, kShift), BiosKey{0, 0x0F}},
+      {named_key(NamedKey::Tab, kCtrl), BiosKey{0, 0x94}},
+      {named_key(NamedKey::Tab, false, kAlt), BiosKey{0, 0xA5}},
+      {named_key(NamedKey::Enter, kCtrl), BiosKey{10, 0x1C}},
+      {named_key(NamedKey::Backspace, kCtrl), BiosKey{127, 0x0E}},
+      {named_key(NamedKey::Home, false, false, kShift), BiosKey{0, 0x47}},
+      {named_key(NamedKey::Left, kCtrl), BiosKey{0, 0x73}},
+      {named_key(NamedKey::PageUp, kCtrl), BiosKey{0, 0x84}},
+      {named_key(NamedKey::Delete, false, kAlt), BiosKey{0, 0xA3}},
       // no BIOS code
-      {character_key('1', false, true), std::nullopt},
+      {character_key('!', false, kAlt), std::nullopt},
+      {character_key('1', kCtrl), std::nullopt},
       {character_key(0xE9), std::nullopt},
       {named_key(NamedKey::Break), std::nullopt},
   };
   for (const Case& c : cases) {
+    const std::string what = "key " + std::to_string(static_cast<int>(c.key.named)) + " character " +
+                             std::to_string(c.key.character) + (c.key.ctrl ? " ctrl" : "") +
+                             (c.key.alt ? " alt" : "") + (c.key.shift ? " shift" : "");
     const auto got = screen::to_bios(c.key);
-    EXPECT_EQ(got.has_value(), c.bios.has_value()) << "character " << int{c.key.character};
+    EXPECT_EQ(got.has_value(), c.bios.has_value()) << what;
     if (got && c.bios) {
-      EXPECT_EQ(int{got->ascii}, int{c.bios->ascii}) << "character " << int{c.key.character};
-      EXPECT_EQ(int{got->scan}, int{c.bios->scan}) << "character " << int{c.key.character};
+      EXPECT_EQ(int{got->ascii}, int{c.bios->ascii}) << what;
+      EXPECT_EQ(int{got->scan}, int{c.bios->scan}) << what;
     }
   }
 }
