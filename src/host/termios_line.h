@@ -6,20 +6,18 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/closed_at_exit.h"
+#include "host/fd_reader.h"
+#include "host/line_notice_text.h"
+#include "host/line_settings.h"
 #include "pc/notices.h"
 #include "pc/serial_line.h"
 
 namespace host {
 
 class HostClock;
-
-// Speed and framing of a line written into a termios record, raw: no echo, no translation,
-// no flow control, receiver on, modem control lines ignored. A baud of 0 keeps the speed the
-// record has; a rate outside the table takes the nearest one in it.
-void apply_line_settings(termios& t, const pc::LineSettings& settings);
 
 // A serial device or pseudo-terminal behind a UART. Held exclusively (TIOCEXCL) while open,
 // so no second program can interleave bytes on the radio's line. A reader thread collects
@@ -52,17 +50,15 @@ class TermiosLine final : public pc::SerialLine {
   const std::string& path() const { return path_; }
 
   // Closes every line that is open. For each end of the program, std::terminate included.
-  static void close_all();
+  static void close_all() { ClosedAtExit::close_all(); }
 
  private:
   // Opens the path and sets the device up; 0 or the errno of what failed. Fills fd_ and
   // saved_ on success. Called with mutex_ held or before the reader runs.
   int attach();
+  void detach();       // puts the device back and closes it; mutex_ held
   void detach_lost();  // reader thread, mutex_ held
-  void apply_modem_lines(int fd) const;
-  void reader();
-  void stop_reader();
-  void notify_reader();
+  FdReader::Wait on_reader_event(short revents);  // reader thread
   void report_open_error(int err);
 
   const std::string path_, label_;
@@ -75,21 +71,17 @@ class TermiosLine final : public pc::SerialLine {
   // Shared with the reader thread, under mutex_. fd_ changes only in the reader while it runs.
   mutable std::mutex mutex_;
   int fd_ = -1;
-  int wake_fd_ = -1;  // eventfd that stops the reader's wait
-  bool stop_ = false;
   bool lost_ = false;          // device away; the reader tries it again once a second
   bool write_failed_ = false;  // transmit saw the device go; the reader closes it
   termios saved_{};
   pc::LineSettings settings_;
   bool dtr_ = false, rts_ = false;
   std::deque<uint8_t> incoming_;
-  struct Report {
-    std::string notice, detail;
-  };
-  std::vector<Report> reports_;  // for the main flow to post
-  std::thread thread_;
+  std::vector<NoticeText> reports_;  // for the main flow to post
 
   std::string last_error_;
+  FdReader reader_;
+  ClosedAtExit closed_at_exit_{*this};  // first to go: no end of the program reaches a half-gone line
 };
 
 }  // namespace host
