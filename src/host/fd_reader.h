@@ -7,7 +7,9 @@ namespace host {
 
 // A thread that waits for input on one descriptor and hands what it finds to a callback,
 // which says what to wait on next. One eventfd interrupts the wait: to stop the thread, or
-// to have the callback run at once (a nudge). The callback runs on the thread only.
+// to have the callback run at once (a nudge). The callback runs on the thread only. It never
+// spins: after a failed wait, or trouble on a descriptor it is asked to go on watching, it
+// pauses a tenth of a second.
 class FdReader {
  public:
   struct Wait {
@@ -33,6 +35,7 @@ class FdReader {
 
  private:
   void run(Wait wait);
+  void back_off() const;
 
   int event_fd_ = -1;
   std::atomic<bool> stopping_{false};

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 namespace host {
 
@@ -57,11 +59,36 @@ void apply_line_settings(termios& t, const pc::LineSettings& settings) {
   }
 }
 
-int set_line_settings(int fd, const pc::LineSettings& settings) {
+pc::LineSettings line_settings_of(const termios& t) {
+  pc::LineSettings s;
+  const speed_t code = cfgetospeed(&t);
+  const auto rate = std::find_if(kRates.begin(), kRates.end(), [code](const Rate& r) { return r.code == code; });
+  s.baud = rate == kRates.end() ? 0 : rate->baud;
+  s.data_bits = static_cast<uint8_t>(std::find(std::begin(kDataBits), std::end(kDataBits), t.c_cflag & CSIZE) -
+                                     std::begin(kDataBits) + 5);
+  const tcflag_t parity = t.c_cflag & (PARENB | PARODD | CMSPAR);
+  const auto* found = std::find(std::begin(kParityFlags), std::end(kParityFlags), (parity & PARENB) ? parity : 0);
+  s.parity = static_cast<pc::Parity>(found - std::begin(kParityFlags));
+  s.stop_bits = (t.c_cflag & CSTOPB) ? 2 : 1;
+  return s;
+}
+
+SettingsOutcome set_line_settings(int fd, const pc::LineSettings& settings) {
+  SettingsOutcome outcome;
   termios t{};
-  if (tcgetattr(fd, &t) != 0) return errno;
+  if (tcgetattr(fd, &t) != 0) {
+    outcome.err = errno;
+    return outcome;
+  }
   apply_line_settings(t, settings);
-  return tcsetattr(fd, TCSANOW, &t) == 0 ? 0 : errno;
+  outcome.asked = line_settings_of(t);
+  termios back{};
+  if (tcsetattr(fd, TCSANOW, &t) != 0 || tcgetattr(fd, &back) != 0) {
+    outcome.err = errno;
+    return outcome;
+  }
+  outcome.held = line_settings_of(back);
+  return outcome;
 }
 
 void set_modem_lines(int fd, bool dtr, bool rts) {
@@ -69,6 +96,21 @@ void set_modem_lines(int fd, bool dtr, bool rts) {
   int drop = (TIOCM_DTR | TIOCM_RTS) & ~raise;
   if (raise) ::ioctl(fd, TIOCMBIS, &raise);
   if (drop) ::ioctl(fd, TIOCMBIC, &drop);
+}
+
+void drain_output(int fd, int timeout_ms) {
+  // tcdrain() alone could wait for ever on a device that does not send; the queue is watched
+  // instead, and tcdrain() only waits for the last character to leave the transmitter.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int queued = 0;
+  while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      tcflush(fd, TCOFLUSH);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  tcdrain(fd);
 }
 
 }  // namespace host

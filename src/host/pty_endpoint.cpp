@@ -21,7 +21,7 @@ constexpr pc::LineSettings kRadioLine{4800, 8, pc::Parity::None, 2};
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 void set_radio_line(int fd, const std::string& path) {
-  if (const int err = set_line_settings(fd, kRadioLine); err != 0) {
+  if (const int err = set_line_settings(fd, kRadioLine).err; err != 0) {
     errno = err;
     fail(path + ": line settings");
   }

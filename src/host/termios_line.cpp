@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,17 +23,43 @@ namespace {
 // Bytes the main flow has not taken yet; beyond this the newest are dropped, as a UART overruns.
 constexpr size_t kIncomingLimit = 65536;
 constexpr int kRetryMs = 1000;
+// How long a close waits for written bytes to leave: 4800 baud sends 436 bytes a second.
+constexpr int kDrainMs = 1000;
 
 DeviceFacts look_at(const std::string& path) {
   DeviceFacts facts;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    std::array<char, 1024> buffer{};
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) facts.group = found->gr_name;
-  }
+  if (::stat(path.c_str(), &st) != 0) return facts;
+  facts.found = true;
+  facts.mode = st.st_mode & 07777;
+  facts.gid = st.st_gid;
+  std::array<char, 4096> buffer{};
+  group entry{};
+  group* found_group = nullptr;
+  if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found_group) == 0 && found_group)
+    facts.group = found_group->gr_name;
+  passwd user{};
+  passwd* found_user = nullptr;
+  if (getpwuid_r(st.st_uid, &user, buffer.data(), buffer.size(), &found_user) == 0 && found_user)
+    facts.owner = found_user->pw_name;
   return facts;
+}
+
+// Failures that say the same to the operator count as one, so that a retry reports only a change.
+int reason_of(int err) {
+  switch (err) {
+    case ENODEV:
+    case ENXIO: return ENOENT;
+    case EPERM: return EACCES;
+    default: return err;
+  }
+}
+
+// A device that is not there, busy or not allowed may be so only for now: a USB adapter about
+// to be plugged in, another program about to end, udev still setting the permissions.
+bool worth_retrying(int err) {
+  const int reason = reason_of(err);
+  return reason == ENOENT || reason == EBUSY || reason == EACCES;
 }
 
 }  // namespace
@@ -44,60 +72,84 @@ TermiosLine::~TermiosLine() { close(); }
 int TermiosLine::attach() {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    return err;
+  }
   termios earlier{};
   if (::ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &earlier) != 0) {
     const int err = errno;
     ::close(fd);
     return err;
   }
-  if (const int err = set_line_settings(fd, settings_); err != 0) {
-    ::ioctl(fd, TIOCNXCL);
-    ::close(fd);
-    return err;
-  }
-  tcflush(fd, TCIFLUSH);  // what came before the program opened the line is not for it
   saved_ = earlier;
   fd_ = fd;
+  apply_settings();
+  tcflush(fd, TCIFLUSH);  // what came before the program opened the line is not for it
   // A device going away shows up in the reader, so errors here need no handling.
   host::set_modem_lines(fd, dtr_, rts_);
   return 0;
+}
+
+void TermiosLine::apply_settings() {
+  const SettingsOutcome outcome = set_line_settings(fd_, settings_);
+  if (!outcome.taken())
+    reports_.push_back(settings_refused_text(label_, path_, outcome.err, outcome.asked, outcome.held));
 }
 
 void TermiosLine::detach() {
   // Whatever can still be put back is; on a device that has gone, these calls just fail.
   tcsetattr(fd_, TCSANOW, &saved_);
   ::ioctl(fd_, TIOCNXCL);
+  ::flock(fd_, LOCK_UN);
   ::close(fd_);
   fd_ = -1;
 }
 
-void TermiosLine::report_open_error(int err) {
-  NoticeText text = open_error_text(err, label_, path_, look_at(path_));
-  notices_.post(std::move(text.notice));
-  last_error_ = std::move(text.detail);
+NoticeText TermiosLine::open_error(int err) const { return open_error_text(err, label_, path_, look_at(path_)); }
+
+void TermiosLine::post(const NoticeText& text) {
+  notices_.post(text.notice);
+  last_error_ = text.detail;
+}
+
+void TermiosLine::post_reports() {
+  std::vector<NoticeText> reports;
+  {
+    std::lock_guard lock(mutex_);
+    reports.swap(reports_);
+  }
+  for (const NoticeText& r : reports) post(r);
 }
 
 void TermiosLine::open(const pc::LineSettings& settings, bool dtr, bool rts) {
   close();
   int err = 0;
+  bool started = false;
   {
     std::lock_guard lock(mutex_);
     settings_ = settings;
     dtr_ = dtr;
     rts_ = rts;
-    lost_ = write_failed_ = false;
+    write_failed_ = false;
     err = attach();
-    if (err == 0 && !reader_.start({fd_, -1}, [this](short revents) { return on_reader_event(revents); })) {
-      err = errno;
-      detach();
+    lost_ = err != 0;
+    away_reason_ = reason_of(err);
+    if (err == 0 || worth_retrying(err)) {
+      const FdReader::Wait first = lost_ ? FdReader::Wait{-1, kRetryMs} : FdReader::Wait{fd_, -1};
+      started = reader_.start(first, [this](short revents) { return on_reader_event(revents); });
+      if (!started) {
+        const int start_err = errno;
+        if (fd_ >= 0) detach();
+        if (err == 0) err = start_err;
+      }
     }
   }
-  if (err != 0) {
-    report_open_error(err);
-    return;
-  }
   last_error_.clear();
-  open_ = true;
+  if (err != 0) post(open_error(err));
+  post_reports();
+  open_ = started;
 }
 
 void TermiosLine::close() {
@@ -105,6 +157,7 @@ void TermiosLine::close() {
   reader_.stop();
   std::lock_guard lock(mutex_);
   if (fd_ >= 0) {
+    drain_output(fd_, kDrainMs);  // with the modem lines still up: some converters live on them
     dtr_ = rts_ = false;
     host::set_modem_lines(fd_, false, false);
     detach();
@@ -117,10 +170,13 @@ void TermiosLine::close() {
 }
 
 void TermiosLine::configure(const pc::LineSettings& settings) {
-  std::lock_guard lock(mutex_);
-  settings_ = settings;
-  if (fd_ < 0 || lost_) return;  // applied when the device is back
-  set_line_settings(fd_, settings_);
+  {
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+    if (fd_ < 0 || lost_) return;  // applied when the device is back
+    apply_settings();
+  }
+  post_reports();
 }
 
 void TermiosLine::set_modem_lines(bool dtr, bool rts) {
@@ -148,17 +204,12 @@ std::optional<uint8_t> TermiosLine::receive() {
 }
 
 void TermiosLine::poll() {
-  std::vector<NoticeText> reports;
   {
     std::lock_guard lock(mutex_);
     received_.insert(received_.end(), incoming_.begin(), incoming_.end());
     incoming_.clear();
-    reports.swap(reports_);
   }
-  for (NoticeText& r : reports) {
-    notices_.post(std::move(r.notice));
-    last_error_ = std::move(r.detail);
-  }
+  post_reports();
 }
 
 bool TermiosLine::connected() const {
@@ -169,20 +220,33 @@ bool TermiosLine::connected() const {
 void TermiosLine::detach_lost() {
   detach();
   lost_ = true;
+  away_reason_ = ENOENT;  // "device lost" says that already
   write_failed_ = false;
   reports_.push_back(device_lost_text(label_, path_));
   if (clock_) clock_->wake();
 }
 
+FdReader::Wait TermiosLine::retry() {
+  const size_t earlier_reports = reports_.size();
+  const int err = attach();
+  if (err != 0) {
+    if (reason_of(err) != away_reason_) {
+      away_reason_ = reason_of(err);
+      reports_.push_back(open_error(err));
+      if (clock_) clock_->wake();
+    }
+    return {-1, kRetryMs};
+  }
+  lost_ = false;
+  // Before what attach() may have found about the settings, so that that stays on show.
+  reports_.insert(reports_.begin() + ptrdiff_t(earlier_reports), back_again_text(label_));
+  if (clock_) clock_->wake();
+  return {fd_, -1};
+}
+
 FdReader::Wait TermiosLine::on_reader_event(short revents) {
   std::lock_guard lock(mutex_);
-  if (lost_) {  // a second has gone by
-    if (attach() != 0) return {-1, kRetryMs};
-    lost_ = false;
-    reports_.push_back(back_again_text(label_));
-    if (clock_) clock_->wake();
-    return {fd_, -1};
-  }
+  if (lost_) return retry();  // a second has gone by
   if (write_failed_) {
     detach_lost();
     return {-1, kRetryMs};
@@ -198,7 +262,7 @@ FdReader::Wait TermiosLine::on_reader_event(short revents) {
       detach_lost();  // a read of 0 is a hang-up: the far end of a pseudo-terminal closed
     }
   } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    detach_lost();
+    detach_lost();  // never watched again, so never reported again at once
   }
   return lost_ ? FdReader::Wait{-1, kRetryMs} : FdReader::Wait{fd_, -1};
 }
