@@ -1,19 +1,18 @@
 // mpsim: a simulated FT-1000MP on a pseudo-terminal or a serial device.
 
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/endpoint_loop.h"
 #include "host/host_clock.h"
 #include "host/pty_endpoint.h"
 #include "radio/ft1000mp_model.h"
@@ -22,11 +21,33 @@
 
 namespace {
 
-constexpr uint64_t kLineByteUs = 2'292;          // 11 bits at 4800 baud
-constexpr uint64_t kClientCheckUs = 50'000;      // how often a closed device is looked at again
+constexpr uint64_t kLineByteUs = 2'292;  // 11 bits at 4800 baud
 
-volatile sig_atomic_t g_stop = 0;
-void on_stop_signal(int) { g_stop = 1; }
+host::EndpointLoop* g_loop = nullptr;  // set while the stop signals are let through
+
+void on_stop_signal(int) {
+  const int saved = errno;
+  if (g_loop) g_loop->stop();
+  errno = saved;
+}
+
+// For as long as it lives, the stop signals (blocked before) are let through and stop the loop.
+class StopSignalsEnd {
+ public:
+  StopSignalsEnd(host::EndpointLoop& loop, const sigset_t& signals) : signals_(signals) {
+    g_loop = &loop;
+    sigprocmask(SIG_UNBLOCK, &signals_, nullptr);
+  }
+  ~StopSignalsEnd() {
+    sigprocmask(SIG_BLOCK, &signals_, nullptr);
+    g_loop = nullptr;
+  }
+  StopSignalsEnd(const StopSignalsEnd&) = delete;
+  StopSignalsEnd& operator=(const StopSignalsEnd&) = delete;
+
+ private:
+  sigset_t signals_;
+};
 
 struct Options {
   std::vector<std::pair<std::string, std::string>> settings;  // in the order given; "" = state file
@@ -177,129 +198,31 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-class Simulator {
+// The simulated radio as the loop's peer.
+class RadioPeer final : public host::EndpointPeer {
  public:
-  Simulator(const Options& o, std::FILE* log) : options_(o), log_(log), model_(o.seed) {
-    for (const auto& [key, value] : o.settings) {
-      if (key.empty()) radio::load_state_file(model_.state(), value);
-      else radio::apply_setting(model_.state(), key, value);
-    }
-    radio::Timing timing = o.timing;
-    timing.byte_time_us = o.paced ? kLineByteUs : 0;
-    model_.set_timing(timing);
-    model_.set_faults(o.faults);
-    origin_us_ = clock_.now_us();
-    model_.set_log([this](const radio::LogEvent& e) { write_log(e); });
-  }
-
-  int run() {
-    endpoint_ = options_.device.empty() ? host::PtyEndpoint::pseudo_terminal(options_.link)
-                                        : host::PtyEndpoint::serial_device(options_.device);
-    announce();
-    model_.start(origin_us_);
-    while (!g_stop) step();
-    note("stopped");
-    endpoint_.close();
-    return 0;
-  }
+  explicit RadioPeer(radio::Ft1000mpModel& model) : model_(model) {}
+  void on_byte(uint8_t byte, uint64_t now_us) override { model_.on_byte(byte, now_us); }
+  std::optional<uint8_t> take_output(uint64_t now_us) override { return model_.take_output(now_us); }
+  uint64_t next_output_us() const override { return model_.next_output_us(); }
+  bool present(uint64_t now_us) const override { return model_.present(now_us); }
+  uint64_t next_presence_change_us(uint64_t now_us) const override { return model_.next_presence_change_us(now_us); }
+  void clear_line() override { model_.clear_line(); }
 
  private:
-  void step() {
-    uint64_t now = clock_.now_us();
-    follow_presence(now);
-    send_due(now);
-
-    const bool watch = endpoint_.is_open() && attached_;
-    uint64_t wake = std::min(model_.next_output_us(), model_.next_presence_change_us(now));
-    if (endpoint_.is_open() && !attached_) wake = std::min(wake, now + kClientCheckUs);
-    timespec timeout{};
-    if (wake != UINT64_MAX) {
-      const uint64_t span = wake > now ? wake - now : 0;
-      timeout = {static_cast<time_t>(span / 1'000'000), static_cast<long>(span % 1'000'000 * 1000)};
-    }
-    pollfd pfd{endpoint_.fd(), POLLIN, 0};
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    const int ready = ppoll(&pfd, watch ? 1 : 0, wake == UINT64_MAX ? nullptr : &timeout, &unblocked);
-    if (ready < 0) return;  // a signal; the loop looks at it
-    now = clock_.now_us();
-    if (endpoint_.is_open() && !attached_) look_for_client();
-    if (watch && ready > 0) take_input(pfd.revents, now);
-  }
-
-  void announce() {
-    std::printf("%s\n", endpoint_.path().c_str());
-    std::fflush(stdout);
-    note(std::string(endpoint_.is_pseudo_terminal() ? "pseudo-terminal " : "serial device ") + endpoint_.path() +
-         (options_.link.empty() ? "" : ", linked from " + options_.link));
-  }
-
-  // The radio's absences: a pseudo-terminal disappears and comes back under a new path.
-  void follow_presence(uint64_t now) {
-    const bool present = model_.present(now);
-    if (present == present_) return;
-    present_ = present;
-    if (!endpoint_.is_pseudo_terminal()) {
-      note(present ? "radio back" : "radio away");
-      return;
-    }
-    if (!present) {
-      endpoint_.close();
-      note("radio away: pseudo-terminal closed");
-    } else {
-      endpoint_.reopen();
-      attached_ = true;
-      announce();
-    }
-  }
-
-  void send_due(uint64_t now) {
-    while (auto byte = model_.take_output(now)) {
-      if (!endpoint_.is_open() || !attached_) continue;  // nobody to hear it
-      if (::write(endpoint_.fd(), &*byte, 1) != 1 && errno != EIO)
-        note(std::string("byte lost on the line: ") + std::strerror(errno));
-    }
-  }
-
-  void take_input(short revents, uint64_t now) {
-    if (revents & POLLIN) {
-      uint8_t buffer[256];
-      const ssize_t n = ::read(endpoint_.fd(), buffer, sizeof buffer);
-      for (ssize_t i = 0; i < n; ++i) model_.on_byte(buffer[i], now);
-    }
-    if (revents & (POLLHUP | POLLERR)) {
-      if (!endpoint_.is_pseudo_terminal()) throw std::runtime_error(endpoint_.path() + ": device lost");
-      attached_ = false;
-      model_.clear_line();
-      endpoint_.drop_unread();
-      note("client closed the device");
-    }
-  }
-
-  // While no client holds the slave, the master reports a hangup; it clears when one opens it.
-  void look_for_client() {
-    pollfd pfd{endpoint_.fd(), POLLIN, 0};
-    if (::poll(&pfd, 1, 0) < 0 || (pfd.revents & POLLHUP)) return;
-    attached_ = true;
-    note("client opened the device");
-  }
-
-  void note(const std::string& text) { write_log({clock_.now_us(), radio::LogEvent::Kind::Note, {}, text}); }
-
-  void write_log(const radio::LogEvent& e) {
-    std::fprintf(log_, "%s\n", radio::format_log_line(e, origin_us_).c_str());
-    std::fflush(log_);
-  }
-
-  const Options& options_;
-  std::FILE* log_;
-  host::HostClock clock_;
-  radio::Ft1000mpModel model_;
-  host::PtyEndpoint endpoint_;
-  uint64_t origin_us_ = 0;
-  bool present_ = true;
-  bool attached_ = true;
+  radio::Ft1000mpModel& model_;
 };
+
+void set_up(radio::Ft1000mpModel& model, const Options& o) {
+  for (const auto& [key, value] : o.settings) {
+    if (key.empty()) radio::load_state_file(model.state(), value);
+    else radio::apply_setting(model.state(), key, value);
+  }
+  radio::Timing timing = o.timing;
+  timing.byte_time_us = o.paced ? kLineByteUs : 0;
+  model.set_timing(timing);
+  model.set_faults(o.faults);
+}
 
 }  // namespace
 
@@ -321,10 +244,26 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The stop signals are let through only inside ppoll(), so none is missed between a check
-  // and the wait.
+  host::HostClock clock;
+  const uint64_t origin_us = clock.now_us();
+  const auto log_line = [&](const radio::LogEvent& e) {
+    std::fprintf(log, "%s\n", radio::format_log_line(e, origin_us).c_str());
+    std::fflush(log);
+  };
+  radio::Ft1000mpModel model(options.seed);
+  try {
+    set_up(model, options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mpsim: %s (try --help)\n", e.what());
+    return 2;
+  }
+  model.set_log(log_line);
+
+  // The stop signals wait until the loop is there to take them, so that none ends mpsim with
+  // its link left behind. SA_RESTART: a signal does not fail the loop's reads and writes.
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigset_t stops;
   sigemptyset(&stops);
@@ -335,15 +274,22 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &stops, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<Simulator> simulator;
   try {
-    simulator = std::make_unique<Simulator>(options, log);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "mpsim: %s (try --help)\n", e.what());
-    return 2;
-  }
-  try {
-    return simulator->run();
+    RadioPeer peer(model);
+    host::EndpointLoop loop(options.device.empty() ? host::PtyEndpoint::pseudo_terminal(options.link)
+                                                   : host::PtyEndpoint::serial_device(options.device),
+                            peer, clock,
+                            {[](const std::string& path) {
+                               std::printf("%s\n", path.c_str());
+                               std::fflush(stdout);
+                             },
+                             [&](const std::string& text) {
+                               log_line({clock.now_us(), radio::LogEvent::Kind::Note, {}, text});
+                             }});
+    model.start(origin_us);
+    const StopSignalsEnd stop_signals(loop, stops);
+    loop.run();
+    return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mpsim: %s\n", e.what());
     return 1;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,27 +10,24 @@
 #include <system_error>
 #include <utility>
 
+#include "host/line_settings.h"
+
 namespace host {
 
 namespace {
 
+constexpr pc::LineSettings kRadioLine{4800, 8, pc::Parity::None, 2};
+
 [[noreturn]] void fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
-}  // namespace
-
-void set_raw_4800_8n2(int fd) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) fail("tcgetattr");
-  cfmakeraw(&t);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);
-  t.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  cfsetispeed(&t, B4800);
-  cfsetospeed(&t, B4800);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) fail("tcsetattr");
+void set_radio_line(int fd, const std::string& path) {
+  if (const int err = set_line_settings(fd, kRadioLine).err; err != 0) {
+    errno = err;
+    fail(path + ": line settings");
+  }
 }
+
+}  // namespace
 
 PtyEndpoint PtyEndpoint::pseudo_terminal(std::string link_path) {
   PtyEndpoint e;
@@ -46,7 +42,7 @@ PtyEndpoint PtyEndpoint::serial_device(const std::string& path) {
   e.path_ = path;
   e.fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (e.fd_ < 0) fail(path);
-  set_raw_4800_8n2(e.fd_);
+  set_radio_line(e.fd_, path);
   return e;
 }
 
@@ -77,7 +73,7 @@ void PtyEndpoint::open_pseudo_terminal() {
   }
   path_ = name;
   // The settings live with the pair, so the client finds the line raw at 4800 8N2.
-  set_raw_4800_8n2(fd_);
+  set_radio_line(fd_, path_);
   point_link();
 }
 

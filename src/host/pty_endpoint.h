@@ -3,12 +3,9 @@
 
 namespace host {
 
-// Puts a terminal raw at the radio's line setting: 4800 baud, 8 data bits, no parity, 2 stop
-// bits, no flow control, modem lines ignored. Throws std::system_error.
-void set_raw_4800_8n2(int fd);
-
 // The file descriptor through which mpsim talks to its client: the master of a pseudo-terminal
-// of its own, or a serial device. Non-blocking.
+// of its own, or a serial device. Non-blocking, raw at the radio's line setting: 4800 baud,
+// 8 data bits, no parity, 2 stop bits, no flow control, modem lines ignored.
 class PtyEndpoint {
  public:
   // A new pseudo-terminal; with a link path, a symlink there points at the slave, as
@@ -27,6 +24,8 @@ class PtyEndpoint {
   bool is_pseudo_terminal() const { return pty_; }
   // The path a client opens: the slave of the pseudo-terminal, or the device.
   const std::string& path() const { return path_; }
+  // The symlink that follows the pseudo-terminal; empty without one.
+  const std::string& link_path() const { return link_path_; }
 
   // The device goes away: the master is closed, the link removed. Then comes back as a new
   // pseudo-terminal (a new path) with the link pointing at it.

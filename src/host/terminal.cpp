@@ -1,6 +1,5 @@
 #include "host/terminal.h"
 
-#include <poll.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -60,41 +59,24 @@ void TerminalConsole::write_line(std::string_view text) {
 
 TerminalKeys::TerminalKeys(int fd, HostClock& clock, screen::Keyboard& keyboard)
     : fd_(fd), clock_(clock), keyboard_(keyboard) {
-  if (::pipe(stop_pipe_) != 0) return;  // no reader then: the terminal gives no keys
-  reader_ = std::thread([this] { read_loop(); });
+  // Without a reader the terminal gives no keys; the window still does.
+  reader_.start({fd_, -1}, [this](short revents) { return read_keys(revents); });
 }
 
-TerminalKeys::~TerminalKeys() {
-  if (reader_.joinable()) {
-    const char stop = 1;
-    while (::write(stop_pipe_[1], &stop, 1) < 0 && errno == EINTR) {
-    }
-    reader_.join();
-  }
-  for (const int end : stop_pipe_) {
-    if (end >= 0) ::close(end);
-  }
-}
+TerminalKeys::~TerminalKeys() { reader_.stop(); }
 
-void TerminalKeys::read_loop() {
-  for (;;) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents == 0) continue;
-    uint8_t bytes[256];
-    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return;  // end of input: no more keys from here
-    {
-      std::lock_guard lock(mutex_);
-      arrived_.insert(arrived_.end(), bytes, bytes + n);
-    }
-    clock_.wake();
+FdReader::Wait TerminalKeys::read_keys(short revents) {
+  if (revents == 0) return {fd_, -1};
+  uint8_t bytes[256];
+  const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {fd_, -1};
+  if (n <= 0) return {};  // end of input: no more keys from here
+  {
+    std::lock_guard lock(mutex_);
+    arrived_.insert(arrived_.end(), bytes, bytes + n);
   }
+  clock_.wake();
+  return {fd_, -1};
 }
 
 void TerminalKeys::poll() {

@@ -3,9 +3,9 @@
 
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "host/fd_reader.h"
 #include "host/host_clock.h"
 #include "pc/event_source.h"
 #include "screen/keyboard.h"
@@ -63,18 +63,17 @@ class TerminalKeys final : public pc::EventSource {
   uint64_t next_event_us() const override;
 
  private:
-  void read_loop();
+  FdReader::Wait read_keys(short revents);  // reader thread
 
   int fd_;
   HostClock& clock_;
   screen::Keyboard& keyboard_;
   screen::TerminalKeyDecoder decoder_;
   uint64_t escape_deadline_us_ = 0;
-  int stop_pipe_[2] = {-1, -1};
   std::mutex mutex_;
   std::vector<uint8_t> arrived_;  // guarded by mutex_
   std::vector<screen::HostKey> keys_;
-  std::thread reader_;
+  FdReader reader_;
 };
 
 }  // namespace host

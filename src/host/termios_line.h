@@ -6,9 +6,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/closed_at_exit.h"
+#include "host/fd_reader.h"
+#include "host/line_notice_text.h"
+#include "host/line_settings.h"
 #include "link/notices.h"
 #include "pc/serial_line.h"
 
@@ -16,17 +19,14 @@ namespace host {
 
 class HostClock;
 
-// Speed and framing of a line written into a termios record, raw: no echo, no translation,
-// no flow control, receiver on, modem control lines ignored. A baud of 0 keeps the speed the
-// record has; a rate outside the table takes the nearest one in it.
-void apply_line_settings(termios& t, const pc::LineSettings& settings);
-
-// A serial device or pseudo-terminal behind a UART. Held exclusively (TIOCEXCL) while open,
-// so no second program can interleave bytes on the radio's line. A reader thread collects
-// received bytes and wakes the clock; poll() hands them to the main flow. A device that goes
-// away (an adapter pulled, the far end of a pseudo-terminal gone) is opened again about once a
-// second and gets the current settings and modem lines back. Problems are posted as short
-// notices; last_error() says more. Everything except close_all() belongs to the main flow.
+// A serial device or pseudo-terminal behind a UART. Held exclusively while open (TIOCEXCL,
+// and the advisory lock other serial programs honour, which binds root too), so no second
+// program can interleave bytes on the radio's line. A reader thread collects received bytes
+// and wakes the clock; poll() hands them to the main flow. A device that goes away (an adapter
+// pulled, the far end of a pseudo-terminal gone), or is not there, busy or not allowed when
+// the line opens, is tried again about once a second and gets the current settings and modem
+// lines when it opens. Problems are posted as short notices; last_error() says more.
+// Everything except close_all() belongs to the main flow.
 class TermiosLine final : public pc::SerialLine {
  public:
   TermiosLine(std::string path, std::string label, mp::link::Notices& notices, HostClock* clock);
@@ -35,9 +35,11 @@ class TermiosLine final : public pc::SerialLine {
   TermiosLine& operator=(const TermiosLine&) = delete;
 
   void open(const pc::LineSettings& settings, bool dtr, bool rts) override;
-  // Puts the device's earlier settings back, drops DTR and RTS, closes the descriptor.
+  // Lets what was written leave (a second at most), drops DTR and RTS, puts the device's
+  // earlier settings back and closes the descriptor.
   void close() override;
-  // True from a successful open() to close(), also while the device is away.
+  // True from open() to close() unless the open failed for good (not a serial device); also
+  // while the device is away and being tried again.
   bool is_open() const override { return open_; }
   void configure(const pc::LineSettings& settings) override;
   void set_modem_lines(bool dtr, bool rts) override;
@@ -45,25 +47,27 @@ class TermiosLine final : public pc::SerialLine {
   std::optional<uint8_t> receive() override;
   void poll() override;
 
-  // True while the device is there (open, not lost).
+  // True while the device is there (open, not away).
   bool connected() const;
   // The reason of the last failure in full sentences; empty after a clean open.
   const std::string& last_error() const { return last_error_; }
   const std::string& path() const { return path_; }
 
   // Closes every line that is open. For each end of the program, std::terminate included.
-  static void close_all();
+  static void close_all() { ClosedAtExit::close_all(); }
 
  private:
   // Opens the path and sets the device up; 0 or the errno of what failed. Fills fd_ and
-  // saved_ on success. Called with mutex_ held or before the reader runs.
+  // saved_ on success. mutex_ held.
   int attach();
+  void detach();       // puts the device back and closes it; mutex_ held
   void detach_lost();  // reader thread, mutex_ held
-  void apply_modem_lines(int fd) const;
-  void reader();
-  void stop_reader();
-  void notify_reader();
-  void report_open_error(int err);
+  FdReader::Wait on_reader_event(short revents);  // reader thread
+  FdReader::Wait retry();                         // reader thread, mutex_ held
+  void apply_settings();                          // mutex_ held
+  NoticeText open_error(int err) const;
+  void post(const NoticeText& text);  // main flow
+  void post_reports();         // main flow
 
   const std::string path_, label_;
   mp::link::Notices& notices_;
@@ -75,21 +79,18 @@ class TermiosLine final : public pc::SerialLine {
   // Shared with the reader thread, under mutex_. fd_ changes only in the reader while it runs.
   mutable std::mutex mutex_;
   int fd_ = -1;
-  int wake_fd_ = -1;  // eventfd that stops the reader's wait
-  bool stop_ = false;
   bool lost_ = false;          // device away; the reader tries it again once a second
+  int away_reason_ = 0;        // what the last try found, so that only a change is reported
   bool write_failed_ = false;  // transmit saw the device go; the reader closes it
   termios saved_{};
   pc::LineSettings settings_;
   bool dtr_ = false, rts_ = false;
   std::deque<uint8_t> incoming_;
-  struct Report {
-    std::string notice, detail;
-  };
-  std::vector<Report> reports_;  // for the main flow to post
-  std::thread thread_;
+  std::vector<NoticeText> reports_;  // for the main flow to post
 
   std::string last_error_;
+  FdReader reader_;
+  ClosedAtExit closed_at_exit_{*this};  // first to go: no end of the program reaches a half-gone line
 };
 
 }  // namespace host

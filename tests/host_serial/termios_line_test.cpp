@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "host/host_clock.h"
@@ -214,6 +216,22 @@ TEST_F(TermiosLineTest, SpeedAndFramingFollowTheSettings) {
   }
 }
 
+TEST_F(TermiosLineTest, SettingsTheDeviceDoesNotTakeAreReported) {
+  Pty pty;
+  host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+  line.open(k4800_8N2, true, true);
+  ASSERT_TRUE(line.connected());
+  EXPECT_EQ(notices.version(), 0u);
+
+  line.configure({300, 7, pc::Parity::Even, 1});  // a pseudo-terminal holds 8 bits without parity
+  EXPECT_EQ(notices.current(), "COM1: device refused 300 7E1");
+  EXPECT_NE(line.last_error().find("holds 300 8N1"), std::string::npos) << line.last_error();
+
+  const uint64_t version = notices.version();
+  line.configure({9600, 8, pc::Parity::None, 1});
+  EXPECT_EQ(notices.version(), version) << "settings the device took were reported";
+}
+
 TEST_F(TermiosLineTest, HeldExclusivelyWhileOpenAndReleasedAfter) {
   Pty pty;
   ASSERT_EQ(chmod(pty.slave.c_str(), 0666), 0);  // so only exclusivity can refuse the second open
@@ -224,41 +242,103 @@ TEST_F(TermiosLineTest, HeldExclusivelyWhileOpenAndReleasedAfter) {
     return fd >= 0 ? 0 : errno == EBUSY ? 1 : 2;
   };
   const auto attempt = [&] { return geteuid() == 0 ? as_nobody(second_open) : second_open(); };
+  // The advisory lock, which other serial programs take and which binds root too, seen from a
+  // descriptor opened before the line was.
+  const int probe = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(probe, 0);
 
   host::TermiosLine line(pty.slave, "COM1", notices, &clock);
   line.open(k4800_8N2, true, true);
   ASSERT_TRUE(line.connected());
   EXPECT_EQ(attempt(), 1) << "a second program could open the line";
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "no lock on the device";
+  EXPECT_EQ(errno, EWOULDBLOCK);
   line.close();
   EXPECT_EQ(attempt(), 0) << "the line stayed exclusive after close";
+  EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0) << "the lock outlived the line";
+  ::close(probe);
 }
 
 TEST_F(TermiosLineTest, OpenErrorsInPlainWords) {
-  const std::string missing = "/tmp/mp-no-such-tty";
-  host::TermiosLine line(missing, "COM1", notices, &clock);
-  line.open(k4800_8N2, true, true);
-  EXPECT_FALSE(line.is_open());
-  EXPECT_EQ(notices.current(), "COM1: no such device /tmp/mp-no-such-tty");
-
   const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
-  host::TermiosLine far(long_path, "COM2", notices, &clock);
-  far.open(k4800_8N2, true, true);
-  EXPECT_EQ(notices.current(), "COM2: no such device");
-  EXPECT_NE(far.last_error().find(long_path), std::string::npos);
-
-  host::TermiosLine not_tty("/dev/null", "COM3", notices, &clock);
-  not_tty.open(k4800_8N2, true, true);
-  EXPECT_FALSE(not_tty.is_open());
-  EXPECT_EQ(notices.current(), "COM3: not a serial device");
+  struct Case {
+    std::string path, notice;
+    bool tried_again;  // else the open has failed for good
+  };
+  const Case cases[] = {
+      {"/tmp/mp-no-such-tty", "COM1: no such device /tmp/mp-no-such-tty", true},
+      {long_path, "COM1: no such device", true},
+      {"/dev/null", "COM1: not a serial device", false},
+      {"/tmp", "COM1: not a serial device", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    host::TermiosLine line(c.path, "COM1", notices, &clock);
+    line.open(k4800_8N2, true, true);
+    EXPECT_EQ(line.is_open(), c.tried_again);
+    EXPECT_FALSE(line.connected());
+    EXPECT_EQ(notices.current(), c.notice);
+    EXPECT_NE(line.last_error().find(c.path), std::string::npos);
+  }
 }
 
-TEST_F(TermiosLineTest, BusyAndPermissionDeniedForAnUnprivilegedUser) {
+// Not there, or held by another program, when the line opens: tried again once a second, so
+// that plugging the adapter in (or ending the other program) later connects.
+TEST_F(TermiosLineTest, NotThereAtTheStartIsTriedAgainUntilItOpens) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("mp-start-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char* what;
+    std::string notice;
+    // Makes the device unusable for now; the function it returns puts that right.
+    std::function<std::function<void()>(const Pty&, const fs::path& path)> hinder;
+  };
+  const Case cases[] = {
+      {"adapter not plugged in", "COM1: no such device " + (dir / "radio").string(),
+       [](const Pty& pty, const fs::path& path) {
+         return std::function<void()>([&pty, path] { fs::create_symlink(pty.slave, path); });
+       }},
+      {"held by another line, as root too", "COM1: device busy",
+       [this](const Pty& pty, const fs::path& path) {
+         fs::create_symlink(pty.slave, path);
+         auto other = std::make_shared<host::TermiosLine>(pty.slave, "COM2", notices, nullptr);
+         other->open(k4800_8N2, false, false);
+         EXPECT_TRUE(other->connected());
+         return std::function<void()>([other] { other->close(); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty;
+    pty.set_distinct_settings();
+    const fs::path path = dir / "radio";
+    const std::function<void()> put_right = c.hinder(pty, path);
+    host::TermiosLine line(path.string(), "COM1", notices, &clock);
+    line.open(k4800_8N2, true, true);
+    EXPECT_EQ(notices.current(), c.notice);
+    EXPECT_TRUE(line.is_open());
+    EXPECT_FALSE(line.connected());
+
+    put_right();
+    ASSERT_TRUE(wait_for(clock, line, [&] { return notices.current() == "COM1: back again"; }));
+    EXPECT_TRUE(line.connected());
+    EXPECT_TRUE(line.last_error().empty());
+    expect_4800_8N2_raw(pty.settings());
+    line.transmit(0xFA);
+    EXPECT_EQ(pty.take(1), Bytes{0xFA});
+    line.close();
+    fs::remove(path);
+  }
+  fs::remove_all(dir);
+}
+
+TEST_F(TermiosLineTest, PermissionDeniedAndBusyForAnUnprivilegedUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   Pty pty;
   const std::string slave = pty.slave;
-  struct stat st {};
-  ASSERT_EQ(stat(slave.c_str(), &st), 0);
-  const std::string group = getgrgid(st.st_gid)->gr_name;
+  const group* dialout = getgrnam("dialout");
+  ASSERT_NE(dialout, nullptr);
   // The child reports through its exit code: 1 when the notice and the details are right.
   const auto open_reports = [&slave](std::string notice, std::string detail_part) {
     return [=] {
@@ -266,22 +346,51 @@ TEST_F(TermiosLineTest, BusyAndPermissionDeniedForAnUnprivilegedUser) {
       host::TermiosLine line(slave, "COM2", n, nullptr);
       line.open(k4800_8N2, true, true);
       std::fprintf(stderr, "notice: %s\ndetail: %s\n", n.current().c_str(), line.last_error().c_str());
-      return !line.is_open() && n.current() == notice &&
+      return !line.connected() && n.current() == notice &&
              line.last_error().find(detail_part) != std::string::npos;
     };
   };
 
-  ASSERT_EQ(chmod(slave.c_str(), 0600), 0);
-  EXPECT_EQ(as_nobody(open_reports("COM2: permission denied (" + group + " group)",
-                                   "must be in the group that owns the device, " + group)),
-            1);
+  struct Case {
+    gid_t group;
+    mode_t mode;
+    std::string notice, detail_part;
+  };
+  const Case cases[] = {
+      {dialout->gr_gid, 0660, "COM2: permission denied (dialout group)",
+       "must be in the group that owns the device, dialout"},
+      // Joining root's group is no advice, nor a group that may not open the device either.
+      {0, 0600, "COM2: permission denied", "(owner root, group root, mode 600)"},
+      {0, 0660, "COM2: permission denied", "read and write access"},
+      {dialout->gr_gid, 0600, "COM2: permission denied", "group dialout, mode 600"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(chown(slave.c_str(), 0, c.group), 0);
+    ASSERT_EQ(chmod(slave.c_str(), c.mode), 0);
+    EXPECT_EQ(as_nobody(open_reports(c.notice, c.detail_part)), 1) << c.notice << ", mode " << c.mode;
+  }
 
   ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
   const int holder = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // another program
   ASSERT_GE(holder, 0);
   ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
   EXPECT_EQ(as_nobody(open_reports("COM2: device busy", "another program holds it")), 1);
+  ioctl(holder, TIOCNXCL);  // the pseudo-terminal keeps the flag after its last close
   ::close(holder);
+
+  // Refused at the start, then allowed: the line opens at the next try.
+  ASSERT_EQ(chown(slave.c_str(), 65534, 0), 0);
+  ASSERT_EQ(chmod(slave.c_str(), 0), 0);
+  EXPECT_EQ(as_nobody([&slave] {
+              host::HostClock child_clock;
+              mp::link::Notices n;
+              host::TermiosLine line(slave, "COM2", n, &child_clock);
+              line.open(k4800_8N2, true, true);
+              if (n.current() != "COM2: permission denied" || chmod(slave.c_str(), 0600) != 0) return 0;
+              return int(wait_for(child_clock, line, [&] { return line.connected(); }) &&
+                         n.current() == "COM2: back again");
+            }),
+            1);
 }
 
 TEST_F(TermiosLineTest, LostDeviceComesBackWithCurrentSettings) {
