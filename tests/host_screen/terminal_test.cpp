@@ -1,4 +1,6 @@
-#include "host/terminal.h"
+#include "host/raw_terminal.h"
+#include "host/terminal_console.h"
+#include "host/terminal_key_source.h"
 
 #include <fcntl.h>
 #include <pty.h>

@@ -5,7 +5,7 @@
 
 #include "host/host_clock.h"
 #include "host/sdl_window.h"
-#include "host/terminal.h"
+#include "host/terminal_console.h"
 #include "screen/graphics.h"
 #include "screen/keyboard.h"
 
