@@ -1,6 +1,5 @@
 // mpconsole: the console on the host. Wires the virtual PC to the host's serial ports, the
 // terminal and an SDL window, then runs the program until it ends through termination.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,12 +8,12 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/com_port_map.h"
 #include "console/console_pc.h"
 #include "console/program.h"
+#include "host/end_signals.h"
 #include "host/host_clock.h"
 #include "host/host_ports.h"
 #include "host/leak_suppressions.h"
@@ -24,6 +23,7 @@
 #include "host/terminal_console.h"
 #include "host/terminal_key_source.h"
 #include "host/termios_line.h"
+#include "host/x11_errors.h"
 #include "pc/com_ports.h"
 #include "pc/machine.h"
 #include "radio/ft1000mp_model.h"
@@ -57,31 +57,6 @@ void release_host() {
   std::_Exit(kFatalExitCode);
 }
 
-// SIGTERM and SIGHUP are taken by a thread of their own, which notes them for the main flow
-// and wakes it, wherever it waits; the main flow then ends the program through the chain.
-// Blocked before any other thread starts, so that every thread inherits the mask.
-sigset_t end_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-
-void watch_signals(pc::Machine& machine, host::HostClock& clock) {
-  const sigset_t set = end_signals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set, &machine, &clock] {
-    for (;;) {
-      int sig = 0;
-      if (sigwait(&set, &sig) == 0) {
-        machine.note_signal(sig);
-        clock.wake();
-      }
-    }
-  }).detach();
-}
-
 std::string port_label(int index) {
   return "COM" + std::to_string(index + 1);
 }
@@ -89,6 +64,7 @@ std::string port_label(int index) {
 }  // namespace
 
 int main() {
+  host::EndSignals end_signals;  // first: no thread may start before the signals are blocked
   host::HostClock clock;
   radio::Ft1000mpModel radio_model;
   host::RawTerminal raw_terminal;
@@ -101,8 +77,12 @@ int main() {
                            return made;
                          }});
   the_machine = &pc.machine;
-  watch_signals(pc.machine, clock);
+  end_signals.attach([&](int sig) {
+    pc.machine.note_signal(sig);
+    clock.wake();
+  });
   std::set_terminate(on_terminate);
+  host::on_display_lost(release_host);
 
   const console::ComPortMap ports = console::build_com_port_map(std::getenv, host::list_host_ports());
   for (int i = 0; i < pc::kComPorts; ++i) {
@@ -117,8 +97,8 @@ int main() {
 
   host::TerminalKeys terminal_keys(STDIN_FILENO, clock, pc.keyboard);
   pc.machine.add_source(terminal_keys);
-  // Closing the window is Q, whatever the program is doing.
-  window->set_close_action([&] { console::QuitProgram(pc.g, pc.s); });
+  // Closing the window is Q, at the next point where no command is partly on the line.
+  window->set_close_action([&] { pc.machine.request_end([&] { console::QuitProgram(pc.g, pc.s); }); });
 
   int code = 0;
   try {
@@ -126,6 +106,7 @@ int main() {
   } catch (const pc::ProgramExit& exit) {
     code = exit.code;
   }
+  end_signals.stop();
   pc.machine.remove_source(terminal_keys);
   release_host();
   if (code == 1 && !pc.graphics.is_open()) std::fprintf(stderr, "mpconsole: %s\n", pc.graphics.failure().c_str());

@@ -1,5 +1,7 @@
 #include "console/com_port_map.h"
 
+#include <cctype>
+
 namespace console {
 
 std::string ComPort::describe() const {
@@ -11,11 +13,29 @@ std::string ComPort::describe() const {
   return "none";
 }
 
-static ComPort parse_setting(const std::string& value) {
-  if (value == "sim") return {ComPort::Kind::Sim, {}};
-  if (value == "none" || value.empty()) return {ComPort::Kind::None, {}};
-  return {ComPort::Kind::Device, value};
+namespace {
+
+// A setting with its surrounding blanks gone; its words in lower case.
+std::string trimmed(const std::string& value) {
+  const size_t first = value.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
 }
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+ComPort parse_setting(const std::string& value) {
+  const std::string setting = trimmed(value);
+  const std::string word = lower(setting);
+  if (word == "sim") return {ComPort::Kind::Sim, {}};
+  if (word == "none" || word.empty()) return {ComPort::Kind::None, {}};
+  return {ComPort::Kind::Device, setting};
+}
+
+}  // namespace
 
 ComPortMap build_com_port_map(const std::function<const char*(const char*)>& getenv_fn,
                               const std::vector<std::string>& host_ports) {

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace host {
@@ -14,8 +16,22 @@ int report(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+void (*release_on_loss)() = nullptr;
+
+int display_lost(Display*) {
+  if (release_on_loss) release_on_loss();
+  static constexpr char kWhy[] = "mpconsole: the display connection was lost\n";
+  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kWhy, sizeof kWhy - 1);
+  _exit(1);
+}
+
 }  // namespace
 
 void report_x_protocol_errors() { XSetErrorHandler(report); }
+
+void on_display_lost(void (*release)()) {
+  release_on_loss = release;
+  XSetIOErrorHandler(display_lost);
+}
 
 }  // namespace host

@@ -12,12 +12,14 @@
 
 namespace radio {
 
+inline constexpr uint64_t kKeepPartial = UINT64_MAX;
+
 struct Timing {
   uint64_t latency_us = 10'000;  // from a command's last byte to its reply's first
   uint64_t byte_time_us = 2'292; // one character on the line (4800 8N2); 0 = unpaced
   // A partial command that sees no further byte for this long is dropped, so that a lost byte
   // shifts the framing of one command only.
-  uint64_t partial_timeout_us = 1'000'000;
+  uint64_t partial_timeout_us = 1'000'000;  // kKeepPartial: never
 
   static Timing instant() { return {0, 0, 1'000'000}; }
 };

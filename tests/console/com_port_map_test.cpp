@@ -20,6 +20,9 @@ TEST(ComPortMap, HostPortsFirstThenSimOnFiveAndSettingsOverride) {
       {{{"MPCONSOLE_COM1", "/dev/pts/7"}, {"MPCONSOLE_COM5", "none"}, {"MPCONSOLE_COM6", "sim"}},
        {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3", "/dev/ttyS4"},
        {"/dev/pts/7", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3", "none", "built-in simulated radio"}},
+      {{{"MPCONSOLE_COM1", " SIM "}, {"MPCONSOLE_COM2", "None"}, {"MPCONSOLE_COM3", "\t/dev/ttyUSB0 "}},
+       {"/dev/ttyS0", "/dev/ttyS1"},
+       {"built-in simulated radio", "none", "/dev/ttyUSB0", "none", "built-in simulated radio", "none"}},
   };
   for (const Case& c : cases) {
     const console::ComPortMap map = console::build_com_port_map(
