@@ -106,11 +106,12 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
   const Outcome outcome = Collect(last_command_, n, reply);
   if (outcome == Outcome::Whole) {
     in_step_ = true;
-    probes_ = 0;
-    notices_.clear();
+    shift_next_ = false;
+    ClearNotice();
     return reply;
   }
   in_step_ = false;
+  last_failure_us_ = machine_.clock().now_us();
   NoteTrouble();
   if (outcome == Outcome::Garbled) reply = ByteString{};
   PostFailure(outcome == Outcome::Garbled ? kGarbled : kNoReply);
@@ -120,22 +121,44 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
 
 bool CatExchange::Resync() {
   ByteString probe;
-  if (probes_ > 0) probe.append(0x00);  // one byte further along the radio's framing
+  if (shift_next_) probe.append(0x00);  // one byte further along the radio's framing
   probe += kProbe;
   SendBytes(probe);
   ByteString reply;
-  if (Collect(kProbe, kProbeReplyLength, reply) == Outcome::Whole) {
-    in_step_ = true;
-    probes_ = 0;
-    return true;
+  const Outcome outcome = Collect(kProbe, kProbeReplyLength, reply);
+  if (outcome == Outcome::Whole) {
+    // The reading may be a late answer to an earlier probe: then the answers to the later
+    // ones follow within a probe's time, and the radio is not proven yet.
+    machine_.sleep_until(machine_.clock().now_us() + kProvenQuietUs);
+    if (!driver_.SerialDataReady()) {
+      in_step_ = true;
+      shift_next_ = false;
+      return true;
+    }
   }
   driver_.DiscardUnread();
-  ++probes_;
+  last_failure_us_ = machine_.clock().now_us();
+  // A radio out of step is silent: every command it completes has opcode 00. One that sent
+  // anything at all (a late answer) frames our commands and keeps its step.
+  shift_next_ = outcome == Outcome::Short && reply.length() == 0;
   return false;
 }
 
+void CatExchange::ClearNotice() {
+  const std::string& current = notices_.current();
+  const bool ours = current == kNoReply || current == kGarbled || current == kDropped;
+  // Ours stays long enough to be read, however briefly the fault came.
+  if (ours && last_failure_us_ != pc::kNever && machine_.clock().now_us() - last_failure_us_ < kNoticeHoldUs) return;
+  notices_.clear();
+}
+
 void CatExchange::Discard() {
-  if (driver_.SerialDataReady()) NoteTrouble();
+  if (driver_.SerialDataReady()) {
+    // Bytes that no command asked for: the line is garbled, even where no reply suffered.
+    NoteTrouble();
+    last_failure_us_ = machine_.clock().now_us();
+    PostFailure(kGarbled);
+  }
   driver_.DiscardUnread();
 }
 

@@ -15,8 +15,8 @@ namespace mp::link {
 // The radio frames commands by count alone, so a byte lost or added on the way to it leaves
 // it out of step until something puts it back. After a reply fails (none, or garbled) the
 // exchange is out of step: before the next command it probes with the main S-meter read,
-// preceded by one zero byte from the second probe on, so that within five probes one meets
-// the radio's framing, whether or not the radio drops partial commands. Every misframed
+// preceded by one zero byte after each probe that got no answer, so that within five probes
+// one meets the radio's framing, whether or not the radio drops partial commands. Every misframed
 // completion of those bytes has opcode 00, which does nothing; a well-formed meter reply
 // proves the radio in step. A probe is one short exchange, so keys are taken between probes.
 class CatExchange {
@@ -32,6 +32,11 @@ class CatExchange {
   // long to be sent once it is in step again; then it is dropped.
   static constexpr uint64_t kHoldUs = 5'000'000;
   static constexpr size_t kHeldCommands = 8;
+  // After a probe's good reply the line must stay quiet this long, longer than one failed
+  // probe takes, before the radio counts as in step.
+  static constexpr uint64_t kProvenQuietUs = 500'000;
+  // The exchange's own notice stays at least this long after the last failure.
+  static constexpr uint64_t kNoticeHoldUs = 1'000'000;
   // How long after trouble on the line (a failed reply, stray bytes) replies whose form cannot
   // show a stray byte are checked for bytes that follow them.
   static constexpr uint64_t kWatchfulUs = 30'000'000;
@@ -57,6 +62,7 @@ class CatExchange {
   void SendBytes(const ByteString& s);
   void Discard();
   void NoteTrouble();
+  void ClearNotice();
   Outcome Collect(const ByteString& command, int16_t n, ByteString& reply);
   bool Resync();
   void Hold(const ByteString& command);
@@ -71,7 +77,8 @@ class CatExchange {
   ByteString last_command_;
   bool reply_skipped_ = false;  // the last command was a read that was not sent
   bool in_step_ = true;
-  int probes_ = 0;              // since the radio was last in step
+  bool shift_next_ = false;     // the next probe goes one byte further along
+  uint64_t last_failure_us_ = pc::kNever;  // none yet
   uint64_t watchful_until_us_ = 0;
   struct Held {
     ByteString command;
