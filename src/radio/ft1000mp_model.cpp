@@ -56,6 +56,7 @@ uint64_t Ft1000mpModel::next_presence_change_us(uint64_t now_us) const {
 }
 
 void Ft1000mpModel::clear_line() {
+  if (!pending_.empty()) note(last_byte_us_, LogEvent::Kind::Note, pending_, "partial command dropped: the line closed");
   pending_.clear();
   output_.clear();
   line_free_us_.reset();

@@ -244,6 +244,58 @@ TEST_F(ConsoleSession, SigtermAtThePortQuestionEndsWith143AndRestoresTheTerminal
   EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
 }
 
+// Every end of a monitoring console puts back the terminal and the radio's device as they were,
+// ends with its own exit code, and never cuts a command half-sent.
+struct End {
+  const char* name;
+  int signal_number;  // 0: not a signal
+  bool close_window;
+  bool x_server_gone;
+  int exit_code;
+};
+
+class SessionEnds : public ConsoleSession, public ::testing::WithParamInterface<End> {};
+
+TEST_P(SessionEnds, PutBackTerminalAndDeviceAndEndWithTheirCode) {
+  const End& end = GetParam();
+  StartX();
+  StartSim();
+  const std::string device_before = e2e::Run({"stty", "-F", pty_, "-g"}).out;
+  StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_});
+  ASSERT_TRUE(
+      Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
+  TypeInTerminal("1");
+  std::string window;
+  ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 30000)) << "no window";
+  ASSERT_TRUE(Shows(window, 255, 340, "CAT system activated", 14));  // monitoring
+  // Somewhere in a pass: the end may come while a command is on the line.
+  usleep(static_cast<useconds_t>(getpid() % 7 * 37'000));
+
+  const pid_t console = static_cast<pid_t>(std::stoi(e2e::ReadFile(path("console.pid"))));
+  if (end.signal_number != 0) kill(console, end.signal_number);
+  if (end.close_window) {
+    ASSERT_TRUE(e2e::RequestWindowClose(display_, window));
+  }
+  if (end.x_server_gone) {
+    e2e::Stop(xvfb_.pid);
+    xvfb_.pid = -1;
+  }
+  EXPECT_EQ(ExitCode(30000), end.exit_code);
+  EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before"))) << "the terminal";
+  EXPECT_EQ(e2e::Run({"stty", "-F", pty_, "-g"}).out, device_before) << "the radio's device";
+  EXPECT_TRUE(Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("tx ") != std::string::npos; }, 1000));
+  EXPECT_EQ(e2e::ReadFile(path("mpsim.log")).find("partial command dropped"), std::string::npos)
+      << "a command was cut half-sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SessionEnds,
+    ::testing::Values(End{"Int", SIGINT, false, false, 128 + SIGINT}, End{"Quit", SIGQUIT, false, false, 128 + SIGQUIT},
+                      End{"Pipe", SIGPIPE, false, false, 128 + SIGPIPE}, End{"Term", SIGTERM, false, false, 128 + SIGTERM},
+                      End{"Hup", SIGHUP, false, false, 128 + SIGHUP}, End{"WindowClose", 0, true, false, 0},
+                      End{"WindowCloseAgain", 0, true, false, 0}, End{"XServerGone", 0, false, true, 1}),
+    [](const ::testing::TestParamInfo<End>& param) { return std::string(param.param.name); });
+
 TEST(ConsoleNoDisplay, BgiErrorAfterThePortQuestionAndExitCodeOne) {
   e2e::SpawnOptions o;
   o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
