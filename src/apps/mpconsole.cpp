@@ -13,6 +13,7 @@
 #include "console/com_port_map.h"
 #include "console/console_pc.h"
 #include "console/program.h"
+#include "host/closed_at_exit.h"
 #include "host/end_signals.h"
 #include "host/host_clock.h"
 #include "host/host_ports.h"
@@ -82,7 +83,10 @@ int main() {
     clock.wake();
   });
   std::set_terminate(on_terminate);
-  host::on_display_lost(release_host);
+  host::on_display_lost([] {
+    host::restore_device_settings_now();
+    host::restore_terminal();
+  });
 
   const console::ComPortMap ports = console::build_com_port_map(std::getenv, host::list_host_ports());
   for (int i = 0; i < pc::kComPorts; ++i) {

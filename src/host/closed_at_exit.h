@@ -1,4 +1,6 @@
 #pragma once
+#include <termios.h>
+
 #include "pc/serial_line.h"
 
 namespace host {
@@ -18,5 +20,11 @@ class ClosedAtExit {
  private:
   pc::SerialLine& line_;
 };
+
+// For an end that cannot wait for the main flow (the display connection lost in whatever
+// thread): each open device's descriptor and earlier settings, put back without any lock.
+void note_device_settings(int fd, const termios& earlier);
+void forget_device_settings(int fd);
+void restore_device_settings_now();
 
 }  // namespace host

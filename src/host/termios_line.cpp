@@ -85,6 +85,7 @@ int TermiosLine::attach() {
   }
   saved_ = earlier;
   fd_ = fd;
+  note_device_settings(fd, earlier);
   apply_settings();
   tcflush(fd, TCIFLUSH);  // what came before the program opened the line is not for it
   // A device going away shows up in the reader, so errors here need no handling.
@@ -100,6 +101,7 @@ void TermiosLine::apply_settings() {
 
 void TermiosLine::detach() {
   // Whatever can still be put back is; on a device that has gone, these calls just fail.
+  forget_device_settings(fd_);
   tcsetattr(fd_, TCSANOW, &saved_);
   ::ioctl(fd_, TIOCNXCL);
   ::flock(fd_, LOCK_UN);

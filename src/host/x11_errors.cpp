@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace host {
@@ -19,6 +20,12 @@ int report(Display* display, XErrorEvent* error) {
 void (*release_on_loss)() = nullptr;
 
 int display_lost(Display*) {
+  // Xlib may find the connection gone in more than one thread: the first ends the program,
+  // the others wait for that.
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) {
+    for (;;) pause();
+  }
   if (release_on_loss) release_on_loss();
   static constexpr char kWhy[] = "mpconsole: the display connection was lost\n";
   [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kWhy, sizeof kWhy - 1);

@@ -10,8 +10,9 @@ namespace host {
 void report_x_protocol_errors();
 
 // The display connection lost (the X server gone): Xlib would end the process with exit code
-// 1 past the termination chain. `release` puts the host's devices and terminal back first;
-// then the program ends with exit code 1 and says why.
+// 1 past the termination chain. `release` puts the host's devices and terminal back first,
+// from whichever thread found the loss, so it takes no lock; then the program ends with exit
+// code 1 and says why.
 void on_display_lost(void (*release)());
 
 }  // namespace host

@@ -284,8 +284,11 @@ TEST_P(SessionEnds, PutBackTerminalAndDeviceAndEndWithTheirCode) {
   EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before"))) << "the terminal";
   EXPECT_EQ(e2e::Run({"stty", "-F", pty_, "-g"}).out, device_before) << "the radio's device";
   EXPECT_TRUE(Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("tx ") != std::string::npos; }, 1000));
-  EXPECT_EQ(e2e::ReadFile(path("mpsim.log")).find("partial command dropped"), std::string::npos)
-      << "a command was cut half-sent";
+  // A lost display ends the program wherever it is: only the other ends wait for the command.
+  if (!end.x_server_gone) {
+    EXPECT_EQ(e2e::ReadFile(path("mpsim.log")).find("partial command dropped"), std::string::npos)
+        << "a command was cut half-sent";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
