@@ -15,6 +15,7 @@
 #include "link/serial_driver.h"
 #include "pc/machine.h"
 #include "pc/serial_line.h"
+#include "support/script_line.h"
 
 namespace {
 
@@ -66,6 +67,15 @@ class StreamLine final : public pc::SerialLine {
   std::deque<uint8_t> arrived_;
 };
 
+// The console's link over a line behind COM1.
+struct Link {
+  Link(pc::Clock& clock, pc::SerialLine& line) : machine{clock} { machine.install_uart(0, 0x3F8, line); }
+  pc::Machine machine;
+  mp::link::SerialDriver driver{machine};
+  mp::link::Notices notices;
+  mp::link::CatExchange cat{machine, driver, notices};
+};
+
 struct Meter {
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
   std::clock_t cpu = std::clock();
@@ -77,14 +87,10 @@ struct Meter {
 
 // Streams `count` bytes at 115200 8N1 and reads them through the CAT exchange.
 void Throughput(pc::Clock& clock, uint64_t count, const char* title) {
-  pc::Machine machine{clock};
   StreamLine line{clock, count};
-  machine.install_uart(0, 0x3F8, line);
-  mp::link::SerialDriver driver{machine};
-  mp::link::Notices notices;
-  mp::link::CatExchange cat{machine, driver, notices};
-  driver.SerialInit();
-  driver.SerialOpen(0, 11, 4, 3, 0);
+  Link link{clock, line};
+  link.driver.SerialInit();
+  link.driver.SerialOpen(0, 11, 4, 3, 0);
 
   const uint64_t t0 = clock.now_us();
   const Meter meter;
@@ -92,7 +98,7 @@ void Throughput(pc::Clock& clock, uint64_t count, const char* title) {
   uint64_t read = 0, mismatched = 0;
   while (read < count) {
     const auto want = static_cast<int16_t>(std::min<uint64_t>(255, count - read));
-    const mp::link::ByteString chunk = cat.ReceiveCatReply(want);
+    const mp::link::ByteString chunk = link.cat.ReceiveCatReply(want);
     if (chunk.length() == 0) break;
     for (int i = 1; i <= chunk.length(); ++i, ++read)
       mismatched += chunk[i] != static_cast<uint8_t>(read * 7);
@@ -108,31 +114,27 @@ void Throughput(pc::Clock& clock, uint64_t count, const char* title) {
   std::printf("  host wall %.3f s, cpu %.3f s (%.1f %% of one core): %.0f bytes/s, %.3f us of cpu per byte\n",
               wall, cpu, 100.0 * cpu / wall, static_cast<double>(read) / wall,
               cpu * 1e6 / static_cast<double>(read));
-  driver.SerialClose();
+  link.driver.SerialClose();
 }
 
 void SilentRadio(host::HostClock& clock, double seconds) {
-  pc::Machine machine{clock};
-  StreamLine line{clock, 0};
-  machine.install_uart(0, 0x3F8, line);
-  mp::link::SerialDriver driver{machine};
-  mp::link::Notices notices;
-  mp::link::CatExchange cat{machine, driver, notices};
-  driver.SerialInit();
-  driver.SerialOpen(0, 6, 4, 3, 1);
+  ScriptLine line{clock};  // no answer set: the radio stays silent
+  Link link{clock, line};
+  link.driver.SerialInit();
+  link.driver.SerialOpen(0, 6, 4, 3, 1);
 
   const Meter meter;
   int calls = 0;
   while (meter.wall_s() < seconds) {
-    cat.SendCatCommand({0x00, 0x00, 0x00, 0x03, 0x10});
-    cat.ReceiveCatReply(255);
+    link.cat.SendCatCommand({0x00, 0x00, 0x00, 0x03, 0x10});
+    link.cat.ReceiveCatReply(255);
     ++calls;
   }
   const double wall = meter.wall_s(), cpu = meter.cpu_s();
   std::printf("Waiting for a radio that never answers (4800 8N2, %d x status update + 255-byte reply)\n",
               calls);
   std::printf("  wall %.3f s, cpu %.4f s: %.3f %% of one core\n", wall, cpu, 100.0 * cpu / wall);
-  driver.SerialClose();
+  link.driver.SerialClose();
 }
 
 }  // namespace

@@ -14,11 +14,4 @@ class Display {
   virtual void close() = 0;
 };
 
-// Always opens, shows nothing: tests look at the framebuffer itself.
-class HeadlessDisplay final : public Display {
- public:
-  bool open(const Framebuffer&, std::string&) override { return true; }
-  void close() override {}
-};
-
 }  // namespace screen

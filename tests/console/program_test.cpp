@@ -327,7 +327,7 @@ TEST(ConsoleEnds, FailedGraphicsStartWritesTheBgiErrorAfterTheQuestionAndExitsOn
   EXPECT_EQ(rig.run(), 1);
   EXPECT_EQ(rig.text.lines.back(), screen::Graphics::kNotInitialized);
   EXPECT_EQ(rig.text.row(18), screen::Graphics::kNotInitialized);
-  EXPECT_NE(rig.graphics.failure().find("no display here"), std::string::npos);
+  EXPECT_NE(rig.graphics.failure().find(HeadlessDisplay::kNoDisplay), std::string::npos);
   EXPECT_FALSE(rig.sim.is_open());  // opened before the graphics start, closed by the chain
   EXPECT_TRUE(rig.machine.chain().ran());
 }

@@ -1,6 +1,4 @@
 #pragma once
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,29 +14,16 @@
 #include "pc/machine.h"
 #include "radio/ft1000mp_model.h"
 #include "radio/sim_line.h"
-#include "recorders.h"
-#include "screen/display.h"
 #include "screen/graphics.h"
 #include "screen/keyboard.h"
-#include "screen/scripted_keys.h"
-#include "screen/speaker.h"
 #include "support/exit_code.h"
-
-// A display that can be told to fail, as a host without a screen does.
-class TestDisplay final : public screen::Display {
- public:
-  bool open(const screen::Framebuffer&, std::string& why) override {
-    if (fail) why = "no display here";
-    return !fail;
-  }
-  void close() override {
-    ++closes;
-    if (on_close) on_close();
-  }
-  bool fail = false;
-  int closes = 0;
-  std::function<void()> on_close;
-};
+#include "support/frame_matchers.h"
+#include "support/headless_display.h"
+#include "support/probe.h"
+#include "support/recording_audio.h"
+#include "support/recording_console.h"
+#include "support/scripted_keys.h"
+#include "support/tap_line.h"
 
 // The whole program in process: the console's PC with the simulated radio behind COM5 (paced
 // at the line rate, on the virtual clock), a headless screen, scripted keys, recorded tones.
@@ -48,12 +33,12 @@ struct Rig {
   pc::VirtualClock clock;
   radio::Ft1000mpModel radio{7};
   radio::SimLine sim{clock, radio, /*paced=*/true};
-  RecordingText text;
-  ToneRecorder audio{clock};
+  RecordingConsole text;
+  RecordingAudio audio{clock};
   console::ConsolePc pc{{clock, text, audio, [](pc::Machine&, screen::Keyboard&) {
-                           return std::make_unique<TestDisplay>();
+                           return std::make_unique<HeadlessDisplay>();
                          }}};
-  TestDisplay& display = static_cast<TestDisplay&>(*pc.display);
+  HeadlessDisplay& display = static_cast<HeadlessDisplay&>(*pc.display);
   TapLine& wire = static_cast<TapLine&>(pc.install_line(4, std::make_unique<TapLine>(clock, sim)));
   pc::Machine& machine = pc.machine;
   screen::Graphics& graphics = pc.graphics;
@@ -61,7 +46,7 @@ struct Rig {
   mp::link::Notices& notices = pc.notices;
   state::Globals& g = pc.g;
   console::Services& s = pc.s;
-  screen::ScriptedKeys keys{clock, pc.keyboard};
+  ScriptedKeys keys{clock, pc.keyboard};
   Probe probe{clock};
   console::ComPortMap ports;
 
@@ -109,13 +94,6 @@ struct Rig {
   }
   size_t command_count() const { return wire.sent.size() / 5; }
 };
-
-// The cells of `text` at (x, y) show its glyphs in `colour`, every other pixel of the cells in
-// `background`.
-::testing::AssertionResult ShowsText(const screen::Framebuffer& f, int x, int y, std::string_view text,
-                                     int colour, int background = 0);
-// Every pixel of the rectangle, both corners included, has the colour.
-::testing::AssertionResult Filled(const screen::Framebuffer& f, int x1, int y1, int x2, int y2, int colour);
 
 inline constexpr std::string_view kStatusUpdate = "00 00 00 03 10";
 inline constexpr std::string_view kReadFlags = "00 00 00 01 FA";

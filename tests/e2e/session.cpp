@@ -18,9 +18,9 @@
 #include <sstream>
 #include <thread>
 
-#include "screen/font8x8.h"
 #include "screen/framebuffer.h"
 #include "screen/palette.h"
+#include "support/drawn_text.h"
 
 namespace e2e {
 
@@ -171,22 +171,16 @@ std::optional<Image> ReadPpm(const std::string& path) {
 bool ShowsText(const Image& image, int x, int y, const std::string& text, int colour, int background,
                std::string* why) {
   const auto& palette = screen::default_palette();
-  auto rgb = [&](int index) {
-    const screen::Rgb c = palette[static_cast<size_t>(index)];
-    return std::array<uint8_t, 3>{c.r, c.g, c.b};
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const screen::Glyph& cell = screen::glyph(static_cast<uint8_t>(text[i]));
-    for (int row = 0; row < screen::kCellSize; ++row) {
-      for (int col = 0; col < screen::kCellSize; ++col) {
-        const int px = x + 8 * static_cast<int>(i) + col, py = y + row;
-        const bool ink = cell[static_cast<size_t>(row)] & (0x80 >> col);
-        if (px >= image.width || py >= image.height || image.at(px, py) != rgb(ink ? colour : background)) {
-          if (why)
-            *why = "\"" + text + "\": pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") differs";
-          return false;
-        }
-      }
+  const int cells = static_cast<int>(text.size());
+  const std::vector<uint8_t> want = DrawnStrip(cells, {{0, text, colour}}, background);
+  for (size_t i = 0; i < want.size(); ++i) {
+    const StripPixel p(x, y, cells, i);
+    const screen::Rgb c = palette[want[i]];
+    const std::array<uint8_t, 3> rgb{c.r, c.g, c.b};
+    if (p.x >= image.width || p.y >= image.height || image.at(p.x, p.y) != rgb) {
+      if (why)
+        *why = "\"" + text + "\": pixel (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") differs";
+      return false;
     }
   }
   return true;

@@ -7,15 +7,15 @@
 #include <cstdlib>
 
 #include "screen/graphics.h"
-#include "screen/recording_console.h"
 #include "support/exit_code.h"
+#include "support/recording_console.h"
 
 namespace {
 
 struct SdlWindowTest : ::testing::Test {
   host::HostClock clock;
   pc::Machine machine{clock};
-  screen::RecordingConsole console;
+  RecordingConsole console;
   screen::Keyboard keyboard{machine, console};
   host::SdlWindow window{machine, clock, keyboard};
   screen::Framebuffer frame;

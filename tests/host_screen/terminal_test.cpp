@@ -13,8 +13,8 @@
 
 #include "host/host_clock.h"
 #include "pc/machine.h"
-#include "screen/recording_console.h"
 #include "support/exit_code.h"
+#include "support/recording_console.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(Pty, KeysTypedOnTheTerminalReachTheKeyboardAsBiosCodes) {
   host::enter_raw_terminal(slave);
   host::HostClock clock;
   pc::Machine machine{clock};
-  screen::RecordingConsole console;
+  RecordingConsole console;
   screen::Keyboard keyboard{machine, console};
   host::TerminalKeys keys{slave, clock, keyboard};
   machine.add_source(keys);

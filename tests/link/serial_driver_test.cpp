@@ -59,7 +59,7 @@ TEST_F(SerialDriverTest, OpenAndCloseProgramEachPortInOrder) {
     EXPECT_TRUE(d.IsOpen());
     EXPECT_EQ(d.CharTimeUs(), kCharUs);
     EXPECT_EQ(line.settings, (pc::LineSettings{4800, 8, pc::Parity::None, 2}));
-    EXPECT_TRUE(line.dtr() && line.rts());
+    EXPECT_TRUE(line.dtr && line.rts);
 
     m.bus().clear_accesses();
     d.SerialClose();

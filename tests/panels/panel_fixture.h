@@ -3,20 +3,18 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <memory>
-#include <string_view>
 #include <vector>
 
-#include "pc/virtual_clock.h"
 #include "console/console_pc.h"
-#include "support/script_line.h"
 #include "pc/machine.h"
-#include "screen/display.h"
-#include "screen/font8x8.h"
-#include "screen/recording_audio.h"
-#include "screen/recording_console.h"
+#include "pc/virtual_clock.h"
+#include "support/frame_matchers.h"
+#include "support/headless_display.h"
+#include "support/recording_audio.h"
+#include "support/recording_console.h"
+#include "support/script_line.h"
 
 using Command = ScriptLine::Bytes;
 
@@ -43,10 +41,10 @@ inline std::vector<uint8_t> Record(uint32_t frequency_raw, uint8_t offset_hi, ui
 // the console's line setting, and the graphics screen started.
 struct PanelFixture : ::testing::Test {
   pc::VirtualClock clock;
-  screen::RecordingConsole text;
-  screen::RecordingAudio audio{clock};
+  RecordingConsole text;
+  RecordingAudio audio{clock};
   console::ConsolePc pc{{clock, text, audio, [](pc::Machine&, screen::Keyboard&) {
-                           return std::make_unique<screen::HeadlessDisplay>();
+                           return std::make_unique<HeadlessDisplay>();
                          }}};
   ScriptLine& radio = static_cast<ScriptLine&>(pc.install_line(0, std::make_unique<ScriptLine>(clock)));
   screen::Graphics& graphics = pc.graphics;
@@ -90,48 +88,3 @@ struct PanelFixture : ::testing::Test {
 
   const screen::Framebuffer& frame() const { return graphics.frame(); }
 };
-
-// A text expected in a strip, at dx pixels from the strip's left end.
-struct Ink {
-  int dx;
-  std::string_view text;
-  int colour;
-};
-
-// The pixels of the strip of `cells` character cells whose top-left corner is (x, y), row by row.
-inline std::vector<uint8_t> ScreenStrip(const screen::Framebuffer& f, int x, int y, int cells) {
-  std::vector<uint8_t> out;
-  for (int row = 0; row < screen::kCellSize; ++row) {
-    for (int col = 0; col < cells * screen::kCellSize; ++col) out.push_back(f.at(x + col, y + row));
-  }
-  return out;
-}
-
-// What such a strip shows when it holds only the given texts on black.
-inline std::vector<uint8_t> DrawnStrip(int cells, std::initializer_list<Ink> inks) {
-  const int width = cells * screen::kCellSize;
-  std::vector<uint8_t> out(static_cast<size_t>(width * screen::kCellSize), 0);
-  for (const Ink& ink : inks) {
-    for (size_t i = 0; i < ink.text.size(); ++i) {
-      const screen::Glyph& glyph = screen::glyph(static_cast<uint8_t>(ink.text[i]));
-      for (int row = 0; row < screen::kCellSize; ++row) {
-        for (int col = 0; col < screen::kCellSize; ++col) {
-          const int x = ink.dx + static_cast<int>(i) * screen::kCellSize + col;
-          if ((glyph[static_cast<size_t>(row)] & (0x80 >> col)) && x >= 0 && x < width) {
-            out[static_cast<size_t>(row * width + x)] = static_cast<uint8_t>(ink.colour);
-          }
-        }
-      }
-    }
-  }
-  return out;
-}
-
-// The pixels of a rectangle, both corners included.
-inline std::vector<uint8_t> ScreenArea(const screen::Framebuffer& f, int x1, int y1, int x2, int y2) {
-  std::vector<uint8_t> out;
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) out.push_back(f.at(x, y));
-  }
-  return out;
-}

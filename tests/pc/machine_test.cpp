@@ -6,15 +6,15 @@
 #include <csignal>
 #include <vector>
 
-#include "fake_line.h"
 #include "support/exit_code.h"
+#include "support/script_line.h"
 
 namespace {
 
 struct MachineTest : ::testing::Test {
   pc::VirtualClock clock;
   pc::Machine machine{clock};
-  FakeLine line{clock};
+  ScriptLine line{clock};
   std::vector<uint8_t> received;
 
   // A receive handler as a driver writes one: read RBR, end of interrupt.
@@ -47,7 +47,7 @@ TEST_F(MachineTest, ReceivedBytesAreDeliveredAtPortAccessesAndNotWhileInterrupts
 
 TEST_F(MachineTest, BiosDataAreaListsInstalledPortsWithComFiveAndSixInTheCommunicationArea) {
   machine.install_uart(1, 0x2F8, line);
-  FakeLine other{clock};
+  ScriptLine other{clock};
   machine.install_uart(4, 0x5F8, other);
   EXPECT_EQ(machine.bios().read_word(0x0040, 0x0000), 0);
   EXPECT_EQ(machine.bios().read_word(0x0040, 0x0002), 0x2F8);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_line.h"
 #include "pc/pic8259.h"
+#include "support/script_line.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using R = pc::Uart8250::Register;
 
 struct UartTest : ::testing::Test {
   pc::VirtualClock clock;
-  FakeLine line{clock};
+  ScriptLine line{clock};
   pc::Pic8259 pic;
   pc::Uart8250 uart{clock, line, [this](bool high) { pic.set_line(4, high); }};
 
@@ -58,11 +58,8 @@ TEST_F(UartTest, ThreFollowsTheLineRateForBackToBackBytes) {
   EXPECT_FALSE(uart.read(R::LSR) & pc::Uart8250::kLsrThre);
   clock.advance_us(1);
   EXPECT_TRUE(uart.read(R::LSR) & pc::Uart8250::kLsrThre);
-  ASSERT_EQ(line.sent.size(), 2u);
-  EXPECT_EQ(line.sent[0].byte, 0x11);
-  EXPECT_EQ(line.sent[0].at_us, 10'000u);
-  EXPECT_EQ(line.sent[1].byte, 0x22);
-  EXPECT_EQ(line.sent[1].at_us, 12'292u);
+  EXPECT_EQ(line.sent, (ScriptLine::Bytes{0x11, 0x22}));
+  EXPECT_EQ(line.sent_at_us, (std::vector<uint64_t>{10'000, 12'292}));
 }
 
 TEST_F(UartTest, ReceivedBytesAreLatchedOneAtATimeAndRaiseTheIrqOnlyWithIerAndOut2) {

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "screen/font8x8.h"
-#include "screen/recording_console.h"
 #include "support/exit_code.h"
+#include "support/headless_display.h"
+#include "support/recording_console.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ using screen::Graphics;
 struct GraphicsTest : ::testing::Test {
   pc::VirtualClock clock;
   pc::Machine machine{clock};
-  screen::RecordingConsole console;
-  screen::HeadlessDisplay display;
+  RecordingConsole console;
+  HeadlessDisplay display;
   Graphics graphics{machine, console, display};
   const Framebuffer& frame = graphics.frame();
 
@@ -134,15 +135,6 @@ TEST_F(GraphicsTest, DrawingOffTheScreenIsClipped) {
   EXPECT_GT(count(796, 596, 799, 599, 7), 0);
 }
 
-// A display that cannot be opened, as on a host without a reachable screen.
-struct NoDisplay final : screen::Display {
-  bool open(const Framebuffer&, std::string& why) override {
-    why = "no display reachable";
-    return false;
-  }
-  void close() override {}
-};
-
 struct ChainProbe {
   int runs = 0;
   static void run(void* self) { ++static_cast<ChainProbe*>(self)->runs; }
@@ -161,15 +153,16 @@ TEST(GraphicsFailure, NextOperationWritesTheErrorAndEndsWithCodeOneThroughTheCha
     SCOPED_TRACE("operation " + std::to_string(i));
     pc::VirtualClock clock;
     pc::Machine machine{clock};
-    screen::RecordingConsole console;
-    NoDisplay display;
+    RecordingConsole console;
+    HeadlessDisplay display;
+    display.fail = true;
     Graphics graphics{machine, console, display};
     ChainProbe probe;
     machine.chain().register_handler({&ChainProbe::run, &probe});
 
     graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
     EXPECT_FALSE(graphics.is_open());
-    EXPECT_NE(graphics.failure().find("no display reachable"), std::string::npos) << graphics.failure();
+    EXPECT_NE(graphics.failure().find(HeadlessDisplay::kNoDisplay), std::string::npos) << graphics.failure();
     EXPECT_TRUE(console.lines.empty());  // the start itself says nothing
 
     EXPECT_EQ(ExitCodeOf([&] { operations[i](graphics); }), 1);
@@ -182,8 +175,8 @@ TEST(GraphicsFailure, NextOperationWritesTheErrorAndEndsWithCodeOneThroughTheCha
 TEST(GraphicsFailure, WithoutAGoodStartNothingIsDrawn) {
   pc::VirtualClock clock;
   pc::Machine machine{clock};
-  screen::RecordingConsole console;
-  screen::HeadlessDisplay display;
+  RecordingConsole console;
+  HeadlessDisplay display;
   Graphics graphics{machine, console, display};
   const int driver = graphics.register_driver("SVGA256");
   EXPECT_EQ(graphics.register_driver("SVGA256"), driver);

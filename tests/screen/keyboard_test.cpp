@@ -7,9 +7,9 @@
 #include <string>
 
 #include "screen/key_table.h"
-#include "screen/recording_console.h"
-#include "screen/scripted_keys.h"
 #include "support/exit_code.h"
+#include "support/recording_console.h"
+#include "support/scripted_keys.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST(KeyTable, TranslatesEachClassOfKey) {
 struct KeyboardTest : ::testing::Test {
   pc::VirtualClock clock;
   pc::Machine machine{clock};
-  screen::RecordingConsole console;
+  RecordingConsole console;
   screen::Keyboard keyboard{machine, console};
 
   void press(HostKey key) { screen::deliver(keyboard, key); }
@@ -177,7 +177,7 @@ TEST_F(KeyboardTest, BreakIsOnlyActedUponByARead) {
 }
 
 TEST_F(KeyboardTest, ReadWaitsForTheNextKeyWithoutSpinning) {
-  screen::ScriptedKeys keys{clock, keyboard};
+  ScriptedKeys keys{clock, keyboard};
   machine.add_source(keys);
   keys.press_at(3'000'000, 'x');
   keys.press_at(3'000'000, named_key(NamedKey::Up));
@@ -190,7 +190,7 @@ TEST_F(KeyboardTest, ReadWaitsForTheNextKeyWithoutSpinning) {
 }
 
 TEST_F(KeyboardTest, KeyCheckNeverWaitsButTakesInKeysThatHaveArrived) {
-  screen::ScriptedKeys keys{clock, keyboard};
+  ScriptedKeys keys{clock, keyboard};
   machine.add_source(keys);
   keys.press_at(12'000, 'k');
   EXPECT_FALSE(keyboard.key_pressed());

@@ -4,18 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "screen/keyboard.h"
-#include "screen/recording_audio.h"
-#include "screen/recording_console.h"
-#include "screen/scripted_keys.h"
+#include "support/recording_audio.h"
+#include "support/recording_console.h"
+#include "support/scripted_keys.h"
 
 namespace {
-
-using Tone = screen::RecordingAudio::Tone;
 
 struct SpeakerTest : ::testing::Test {
   pc::VirtualClock clock;
   pc::Machine machine{clock};
-  screen::RecordingAudio audio{clock};
+  RecordingAudio audio{clock};
   screen::Speaker speaker{machine, audio};
 };
 
@@ -41,9 +39,9 @@ TEST_F(SpeakerTest, EighteenHertzAndBelowAreIgnored) {
 }
 
 TEST_F(SpeakerTest, KeysTypedDuringTheWaitAreBuffered) {
-  screen::RecordingConsole console;
+  RecordingConsole console;
   screen::Keyboard keyboard{machine, console};
-  screen::ScriptedKeys keys{clock, keyboard};
+  ScriptedKeys keys{clock, keyboard};
   machine.add_source(keys);
   keys.press_at(2'000'000, 'a');
   keys.press_at(7'000'000, 'b');

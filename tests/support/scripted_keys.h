@@ -6,21 +6,19 @@
 #include "pc/event_source.h"
 #include "screen/key_table.h"
 
-namespace screen {
-
 // A key source for tests: key presses due at given times of the injected clock, delivered
 // at the machine's waiting points as the host sources deliver theirs.
 class ScriptedKeys final : public pc::EventSource {
  public:
-  ScriptedKeys(const pc::Clock& clock, Keyboard& keyboard) : clock_(clock), keyboard_(keyboard) {}
+  ScriptedKeys(const pc::Clock& clock, screen::Keyboard& keyboard) : clock_(clock), keyboard_(keyboard) {}
 
-  void press_at(uint64_t at_us, HostKey key) { script_.push_back({at_us, key}); }
-  void press_at(uint64_t at_us, uint8_t character) { press_at(at_us, character_key(character)); }
+  void press_at(uint64_t at_us, screen::HostKey key) { script_.push_back({at_us, key}); }
+  void press_at(uint64_t at_us, uint8_t character) { press_at(at_us, screen::character_key(character)); }
   bool done() const { return script_.empty(); }
 
   void poll() override {
     while (!script_.empty() && script_.front().at_us <= clock_.now_us()) {
-      deliver(keyboard_, script_.front().key);
+      screen::deliver(keyboard_, script_.front().key);
       script_.pop_front();
     }
   }
@@ -29,11 +27,9 @@ class ScriptedKeys final : public pc::EventSource {
  private:
   struct Press {
     uint64_t at_us;
-    HostKey key;
+    screen::HostKey key;
   };
   const pc::Clock& clock_;
-  Keyboard& keyboard_;
+  screen::Keyboard& keyboard_;
   std::deque<Press> script_;  // in order of time
 };
-
-}  // namespace screen
