@@ -31,7 +31,7 @@ struct Reply {
 };
 
 struct Call {
-  Vfo vfo = Vfo::A;  // the VFO named first in VFO mode; else the main VFO
+  Vfo vfo = Vfo::A;  // the VFO named first in VFO mode; else the connection's current one
   std::vector<std::string_view> args;
 };
 
@@ -69,15 +69,15 @@ std::optional<uint32_t> parse_10hz(std::string_view text) {
 
 struct VfoName {
   std::string_view name;
-  Vfo vfo;
+  std::optional<Vfo> vfo;  // empty: the connection's current one
 };
 constexpr std::array<VfoName, 6> kVfoNames = {{
-    {"VFOA", Vfo::A}, {"VFOB", Vfo::B}, {"currVFO", Vfo::A}, {"VFO", Vfo::A}, {"Main", Vfo::A}, {"Sub", Vfo::B},
+    {"VFOA", Vfo::A}, {"VFOB", Vfo::B}, {"currVFO", std::nullopt}, {"VFO", std::nullopt}, {"Main", Vfo::A}, {"Sub", Vfo::B},
 }};
 
-std::optional<Vfo> parse_vfo(std::string_view text) {
+std::optional<Vfo> parse_vfo(std::string_view text, Vfo current) {
   for (const VfoName& v : kVfoNames)
-    if (same_name(v.name, text)) return v.vfo;
+    if (same_name(v.name, text)) return v.vfo.value_or(current);
   return std::nullopt;
 }
 
@@ -106,7 +106,7 @@ Reply mode_reply(const std::optional<VfoRecord>& r, std::string_view mode_key, s
 }
 
 Reply get_mode(Connection& k, const Call& c) { return mode_reply(k.view.vfo(c.vfo), "Mode", "Passband"); }
-Reply get_vfo(Connection&, const Call&) { return data({{"VFO", "VFOA"}}); }
+Reply get_vfo(Connection& k, const Call&) { return data({{"VFO", k.current == Vfo::A ? "VFOA" : "VFOB"}}); }
 
 Reply get_ptt(Connection& k, const Call&) {
   const auto f = k.view.flags();
@@ -139,7 +139,7 @@ Reply get_level(Connection& k, const Call& c) {
 }
 
 Reply get_vfo_info(Connection& k, const Call& c) {
-  const auto vfo = parse_vfo(c.args[0]);
+  const auto vfo = parse_vfo(c.args[0], k.current);
   if (!vfo) return fail(kInvalid);
   const auto r = k.view.vfo(*vfo);
   const auto f = k.view.flags();
@@ -190,10 +190,11 @@ Reply set_mode_of(Connection& k, Vfo vfo, const Call& c) {
 Reply set_mode(Connection& k, const Call& c) { return set_mode_of(k, c.vfo, c); }
 Reply set_split_mode(Connection& k, const Call& c) { return set_mode_of(k, Vfo::B, c); }
 
-Reply set_vfo(Connection&, const Call& c) {
-  const auto vfo = parse_vfo(c.args[0]);
+Reply set_vfo(Connection& k, const Call& c) {
+  const auto vfo = parse_vfo(c.args[0], k.current);
   if (!vfo) return fail(kInvalid);
-  return *vfo == Vfo::A ? Reply{} : fail(kNotAvailable);
+  k.current = *vfo;
+  return {};
 }
 
 // 1, 2 and 3 (data, mic, ...) all key the transmitter the one way the radio has.
@@ -207,7 +208,7 @@ Reply set_ptt(Connection& k, const Call& c) {
 
 Reply set_split_vfo(Connection& k, const Call& c) {
   const auto split = parse_int(c.args[0]);
-  const auto tx = parse_vfo(c.args[1]);
+  const auto tx = parse_vfo(c.args[1], k.current);
   if (!split || (*split != 0 && *split != 1) || !tx || (*split == 1 && *tx != Vfo::B)) return fail(kInvalid);
   k.view.write_split(*split == 1);
   return {};
@@ -360,16 +361,17 @@ std::string Session::answer(std::string_view line) {
   const CommandInfo* command = find_command(words[0]);
   if (!command) return status(kNotAvailable);
   Call call;
+  call.vfo = connection_.current;
   call.args.assign(words.begin() + 1, words.end());
   Reply reply;
   const bool named_vfo = connection_.vfo_mode && command->takes_vfo;
-  if (named_vfo && !call.args.empty() && !parse_vfo(call.args[0])) {
+  if (named_vfo && !call.args.empty() && !parse_vfo(call.args[0], call.vfo)) {
     reply = fail(kInvalid);
   } else if (call.args.size() != command->args + (named_vfo ? 1 : 0)) {
     reply = fail(kInvalid);
   } else {
     if (named_vfo) {
-      call.vfo = *parse_vfo(call.args[0]);
+      call.vfo = *parse_vfo(call.args[0], call.vfo);
       call.args.erase(call.args.begin());
     }
     reply = command->handler(connection_, call);

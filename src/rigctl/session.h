@@ -14,6 +14,9 @@ struct SessionLimits {
 // What one connection holds between its lines.
 struct Connection {
   RadioView& view;
+  // The VFO that commands naming none address (V). The connection's own: the radio's main
+  // VFO stays VFO A whatever clients select.
+  Vfo current = Vfo::A;
   bool vfo_mode = false;  // \set_vfo_opt 1: commands name their VFO first
   bool keyed = false;     // the client's last PTT command keyed the transmitter
   bool finished = false;  // after q

@@ -63,7 +63,9 @@ const SessionCase kCases[] = {
      "RPRT 0\nget_vfo_info: VFOA\nFreq: 14195000\nMode: PKTLSB\nWidth: 2400\nSplit: 0\nSatMode: 0\nRPRT 0\n",
      {{0, 0, 0, 0x0A, 0x0C}}},
     {"VFO B's mode can only stay", "X LSB 0\nX USB 0\n", "RPRT 0\nRPRT -11\n"},
-    {"main VFO selected", "V VFOA\nV VFOB\n", "RPRT 0\nRPRT -11\n"},
+    {"the connection's own VFO", "V VFOB\nv\nV currVFO\nf\nF 7074000\nM LSB 0\nM USB 0\nV Main\nv\nf\nV VFOC\n",
+     "RPRT 0\nVFOB\nRPRT 0\n7050000\nRPRT 0\nRPRT 0\nRPRT -11\nRPRT 0\nVFOA\n14195000\nRPRT -1\n",
+     {{0x00, 0x74, 0x70, 0x00, 0x8A}}},
 
     // Bad arguments change nothing.
     {"frequency not a number", "F abc\nF\nF 14074000 x\nF nan\nF inf\n", "RPRT -1\nRPRT -1\nRPRT -1\nRPRT -1\nRPRT -1\n"},
