@@ -11,7 +11,23 @@ namespace radio {
 namespace {
 
 constexpr uint8_t kOpStatus = 0x10, kOpMeter = 0xF7, kOpFlags = 0xFA, kOpPacing = 0x0E, kOpVfoA = 0x0A,
-                  kOpVfoB = 0x8A, kOpFunction = 0x70;
+                  kOpVfoB = 0x8A, kOpFunction = 0x70, kOpPtt = 0x0F, kOpSplit = 0x01, kOpMode = 0x0C;
+
+// The sides as Hamlib's FT-1000MP backend reads them back (bit 7 set: CW-R, AM-sync, RTTY-U,
+// PKT-FM), so that what a client sets is what it reads.
+constexpr std::array<ModeSetting, 11> kModeSettings = {{
+    {0x00, 0, std::nullopt, "LSB"},
+    {0x01, 1, std::nullopt, "USB"},
+    {0x02, 2, false, "CW"},
+    {0x03, 2, true, "CW-R"},
+    {0x04, 3, false, "AM"},
+    {0x05, 3, true, "AM-sync"},
+    {0x06, 4, std::nullopt, "FM"},
+    {0x08, 5, false, "RTTY-L"},
+    {0x09, 5, true, "RTTY-U"},
+    {0x0A, 6, false, "PKT-L"},
+    {0x0B, 6, true, "PKT-FM"},
+}};
 
 constexpr std::array<std::string_view, 10> kFunctionNames = {
     "message 0", "message 1", "message 2", "message 3", "CQ/ID message",
@@ -19,6 +35,12 @@ constexpr std::array<std::string_view, 10> kFunctionNames = {
     "message playback w/o Tx", "write message into memory"};
 
 }  // namespace
+
+std::optional<ModeSetting> mode_setting(uint8_t code) {
+  for (const ModeSetting& m : kModeSettings)
+    if (m.code == code) return m;
+  return std::nullopt;
+}
 
 std::optional<uint32_t> decode_bcd_10hz(uint8_t p1, uint8_t p2, uint8_t p3, uint8_t p4) {
   uint32_t value = 0;
@@ -63,6 +85,17 @@ CatCommand parse_command(const CommandBytes& b) {
         c.function_code = b[1];
       }
       break;
+    case kOpPtt:
+    case kOpSplit:
+      if (b[3] <= 1) {
+        c.kind = b[4] == kOpPtt ? CatCommand::Kind::Ptt : CatCommand::Kind::Split;
+        c.on = b[3] == 1;
+      }
+      break;
+    case kOpMode:
+      c.kind = CatCommand::Kind::SetMode;
+      c.mode_code = b[3];
+      break;
     default: break;
   }
   return c;
@@ -104,6 +137,14 @@ std::string describe(const CatCommand& c) {
     case K::Function:
       std::snprintf(text, sizeof text, "function %u (%s)", c.function_code, function_name(c.function_code).c_str());
       return text;
+    case K::Ptt: return c.on ? "PTT on (transmit)" : "PTT off";
+    case K::Split: return c.on ? "split on" : "split off";
+    case K::SetMode: {
+      const auto m = mode_setting(c.mode_code);
+      if (m) return std::string("set mode ") + m->name;
+      std::snprintf(text, sizeof text, "set mode %02X (no such mode)", c.mode_code);
+      return text;
+    }
     case K::Unknown: break;
   }
   return "unknown command, ignored";

@@ -19,6 +19,9 @@ struct CatCommand {
     SetVfoA,        // P1..P4 BCD in 10 Hz units, least significant first, 0A
     SetVfoB,        // the same, 8A
     Function,       // 00 code 01 1B 70: message and contest-number functions
+    Ptt,            // 00 00 00 01 0F keys the transmitter, 00 00 00 00 0F releases it
+    Split,          // 00 00 00 01 01 split on, 00 00 00 00 01 off
+    SetMode,        // 00 00 00 code 0C: the main VFO's mode
     Unknown,
   };
 
@@ -29,7 +32,20 @@ struct CatCommand {
   uint8_t pacing_ms = 0;                // Pacing
   std::optional<uint32_t> frequency_hz; // SetVfoA/B; empty when a digit is not decimal
   uint8_t function_code = 0;            // Function
+  bool on = false;                      // Ptt, Split
+  uint8_t mode_code = 0;                // SetMode
 };
+
+// What the mode command's code sets in the VFO record: the mode number, and bit 7 of the IF
+// filter byte for the modes that have two sides (empty: left as it is).
+struct ModeSetting {
+  uint8_t code;
+  uint8_t mode_number;
+  std::optional<bool> other_side;
+  const char* name;
+};
+// Empty for a code the radio has no mode for.
+std::optional<ModeSetting> mode_setting(uint8_t code);
 
 CatCommand parse_command(const CommandBytes& bytes);
 

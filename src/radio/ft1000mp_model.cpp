@@ -11,6 +11,18 @@ namespace {
 constexpr uint32_t kLowestHz = 100'000, kHighestHz = 30'000'000;
 constexpr uint8_t kMeterEnd = 0xF7;
 
+// Status flag bits, byte index from 0.
+struct FlagBit {
+  size_t byte;
+  uint8_t mask;
+};
+constexpr FlagBit kSplitFlag{0, 0x01}, kTxFlag{0, 0x80}, kCatPttFlag{3, 0x10};
+constexpr uint8_t kOtherSideBit = 0x80;
+
+void set_flag(std::array<uint8_t, 6>& flags, FlagBit bit, bool on) {
+  flags[bit.byte] = static_cast<uint8_t>(on ? flags[bit.byte] | bit.mask : flags[bit.byte] & ~bit.mask);
+}
+
 std::string vfo_text(const char* name, const VfoRecord& r) {
   return std::string(name) + ' ' + khz_text(r.frequency_hz()) + ' ' + std::string(mode_name(r.mode_number()));
 }
@@ -150,6 +162,20 @@ void Ft1000mpModel::execute(const CatCommand& c, uint64_t now_us) {
       if (c.function_code == 6) state_.contest_number = std::max(state_.contest_number - 1, kContestNumberMin);
       if (c.function_code == 6 || c.function_code == 7)
         note(now_us, LogEvent::Kind::Note, {}, "contest number " + std::to_string(state_.contest_number));
+      break;
+    case K::Ptt:
+      set_flag(state_.flags, kTxFlag, c.on);
+      set_flag(state_.flags, kCatPttFlag, c.on);
+      break;
+    case K::Split: set_flag(state_.flags, kSplitFlag, c.on); break;
+    case K::SetMode:
+      if (const auto m = mode_setting(c.mode_code)) {
+        state_.vfo_a.set_mode_number(m->mode_number);
+        uint8_t& filter = state_.vfo_a.bytes[VfoRecord::kFilter];
+        if (m->other_side) filter = static_cast<uint8_t>(*m->other_side ? filter | kOtherSideBit : filter & ~kOtherSideBit);
+      } else {
+        note(now_us, LogEvent::Kind::Note, {}, "no such mode, VFO-A unchanged");
+      }
       break;
     case K::Unknown: break;
   }

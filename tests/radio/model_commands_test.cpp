@@ -29,6 +29,19 @@ void hz_is(const RadioState& s, int64_t a_hz, int64_t b_hz) {
 }
 auto vfo_a_hz(int64_t hz) { return [hz](const RadioState& s) { hz_is(s, hz, 7'050'000); }; }
 auto vfo_b_hz(int64_t hz) { return [hz](const RadioState& s) { hz_is(s, 14'195'000, hz); }; }
+auto flags_are(std::array<uint8_t, 6> flags) {
+  return [flags](const RadioState& s) {
+    EXPECT_EQ(s.flags, flags);
+    hz_is(s, 14'195'000, 7'050'000);
+  };
+}
+auto vfo_a_mode(uint8_t mode_byte, uint8_t filter_byte) {
+  return [=](const RadioState& s) {
+    EXPECT_EQ(s.vfo_a.bytes[radio::VfoRecord::kMode], mode_byte);
+    EXPECT_EQ(s.vfo_a.bytes[radio::VfoRecord::kFilter], filter_byte);
+    EXPECT_EQ(s.vfo_b, RadioState().vfo_b);
+  };
+}
 auto unchanged_vfos() { return [](const RadioState& s) { hz_is(s, 14'195'000, 7'050'000); }; }
 
 const CommandCase kCases[] = {
@@ -68,6 +81,13 @@ const CommandCase kCases[] = {
        EXPECT_EQ(s.contest_number, 1);
      }},
     {"pacing", {0x00, 0x00, 0x00, 0x05, 0x0E}, {}, [](const RadioState& s) { EXPECT_EQ(s.pacing_ms, 5); }},
+    {"PTT on", {0x00, 0x00, 0x00, 0x01, 0x0F}, {}, flags_are({0x88, 0x20, 0x10, 0x10, 0x00, 0x00})},
+    {"PTT with another parameter ignored", {0x00, 0x00, 0x00, 0x02, 0x0F}, {}, {}},
+    {"split on", {0x00, 0x00, 0x00, 0x01, 0x01}, {}, flags_are({0x09, 0x20, 0x10, 0x00, 0x00, 0x00})},
+    {"mode CW-R", {0x00, 0x00, 0x00, 0x03, 0x0C}, {}, vfo_a_mode(0x02, 0x91)},
+    {"mode PKT-FM", {0x00, 0x00, 0x00, 0x0B, 0x0C}, {}, vfo_a_mode(0x06, 0x91)},
+    {"mode FM leaves the filters", {0x00, 0x00, 0x00, 0x06, 0x0C}, {}, vfo_a_mode(0x04, 0x11)},
+    {"mode code the radio lacks ignored", {0x00, 0x00, 0x00, 0x07, 0x0C}, {}, {}},
     {"unknown opcode", {0x00, 0x00, 0x00, 0x03, 0x11}, {}, {}},
 };
 
@@ -91,7 +111,7 @@ TEST_P(CommandTable, AnswersAndChangesStateAsTheRadioWould) {
   }
   // The next command is framed afresh: no byte of this one is left over.
   send({0x00, 0x00, 0x00, 0x01, 0xFA});
-  EXPECT_EQ(take(1'000'000), (Bytes{0x08, 0x20, 0x10, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(take(1'000'000), Bytes(model.state().flags.begin(), model.state().flags.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(RadioCommands, CommandTable, ::testing::ValuesIn(kCases), [](const auto& p) { return test_name(p.param.name); });
@@ -101,6 +121,26 @@ TEST_F(RadioModel, ANewFrequencyShowsInTheNextStatusUpdate) {
   const Bytes reply = exchange({0x00, 0x00, 0x00, 0x03, 0x10});
   ASSERT_EQ(reply.size(), 32u);
   EXPECT_EQ(Bytes(reply.begin() + 17, reply.begin() + 21), (Bytes{0x01, 0x5A, 0x8E, 0xC0}));
+}
+
+TEST_F(RadioModel, WhatAClientKeyedSplitAndSetShowsInTheRepliesAndGoesBack) {
+  send({0x00, 0x00, 0x00, 0x01, 0x0F});
+  send({0x00, 0x00, 0x00, 0x01, 0x01});
+  send({0x00, 0x00, 0x00, 0x09, 0x0C});  // RTTY-U
+  EXPECT_EQ(exchange({0x00, 0x00, 0x00, 0x01, 0xFA}), (Bytes{0x89, 0x20, 0x10, 0x10, 0x00, 0x00}));
+  Bytes status = exchange({0x00, 0x00, 0x00, 0x03, 0x10});
+  ASSERT_EQ(status.size(), 32u);
+  EXPECT_EQ(Bytes(status.begin() + 7, status.begin() + 9), (Bytes{0x05, 0x91}));
+
+  send({0x00, 0x00, 0x00, 0x00, 0x0F});
+  send({0x00, 0x00, 0x00, 0x00, 0x01});
+  send({0x00, 0x00, 0x00, 0x08, 0x0C});  // RTTY-L
+  EXPECT_EQ(exchange({0x00, 0x00, 0x00, 0x01, 0xFA}), (Bytes{0x08, 0x20, 0x10, 0x00, 0x00, 0x00}));
+  status = exchange({0x00, 0x00, 0x00, 0x03, 0x10});
+  ASSERT_EQ(status.size(), 32u);
+  EXPECT_EQ(Bytes(status.begin() + 7, status.begin() + 9), (Bytes{0x05, 0x11}));
+  EXPECT_EQ(radio::describe(radio::parse_command({0x00, 0x00, 0x00, 0x01, 0x0F})), "PTT on (transmit)");
+  EXPECT_EQ(radio::describe(radio::parse_command({0x00, 0x00, 0x00, 0x0A, 0x0C})), "set mode PKT-L");
 }
 
 TEST_F(RadioModel, BytesAreFramedByCountSoALostByteShiftsTheFraming) {

@@ -1,0 +1,227 @@
+#include "host/rigctl_listener.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/host_clock.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kBacklog = 16;
+constexpr uint64_t kAcceptPauseUs = 1'000'000;
+constexpr int kTimedWakeMs = 1000;
+// A peer that has gone without a word (cable pulled, machine off) is noticed in about 25 s.
+constexpr int kKeepIdleS = 10, kKeepIntervalS = 5, kKeepCount = 3;
+
+void set_int_option(int fd, int level, int name, int value) { setsockopt(fd, level, name, &value, sizeof value); }
+
+void drain_wake(int fd) {
+  uint64_t count = 0;
+  [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
+}
+
+bool same_list(const std::vector<pollfd>& a, const std::vector<pollfd>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const pollfd& x, const pollfd& y) { return x.fd == y.fd && x.events == y.events; });
+}
+
+}  // namespace
+
+RigctlListener::RigctlListener(rigctl::RadioView& view, HostClock& clock, RigctlListenerSettings settings)
+    : view_(view), clock_(clock), settings_(std::move(settings)) {}
+
+RigctlListener::~RigctlListener() {
+  stop_watcher();
+  for (auto& c : connections_) drop(*c);
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+bool RigctlListener::start() {
+  const std::string where = "rigctld " + settings_.address + ":" + std::to_string(settings_.port);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(settings_.port);
+  if (inet_pton(AF_INET, settings_.address.c_str(), &address.sin_addr) != 1) {
+    notice_ = "rigctld: no such address " + settings_.address;
+    return false;
+  }
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    notice_ = where + ": " + std::strerror(errno);
+    return false;
+  }
+  set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);  // a restart need not wait out TIME_WAIT
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, kBacklog) != 0) {
+    const int err = errno;
+    ::close(fd);
+    notice_ = err == EADDRINUSE ? "rigctld port " + std::to_string(settings_.port) + " already in use"
+                                : where + ": " + std::strerror(err);
+    return false;
+  }
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  port_ = ntohs(address.sin_port);
+  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_fd_ < 0) {
+    ::close(fd);
+    notice_ = where + ": " + std::strerror(errno);
+    return false;
+  }
+  listen_fd_ = fd;
+  notice_.clear();
+  watch_ = watch_list();
+  thread_ = std::thread(&RigctlListener::watcher, this);
+  return true;
+}
+
+void RigctlListener::poll() {
+  if (listen_fd_ < 0) return;
+  accept_clients();
+  const uint64_t now = clock_.now_us();
+  for (auto& c : connections_) {
+    if (!write_to(*c, now) || !read_from(*c, now) || !write_to(*c, now) || !healthy(*c, now)) {
+      drop(*c);
+      c.reset();
+    }
+  }
+  std::erase(connections_, nullptr);
+  publish_watch_list();
+}
+
+void RigctlListener::accept_clients() {
+  if (accept_paused_until_us_ > clock_.now_us()) return;
+  accept_paused_until_us_ = 0;
+  for (;;) {
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        accept_paused_until_us_ = clock_.now_us() + kAcceptPauseUs;
+      return;  // EAGAIN: none waiting; a client gone before its accept is no matter
+    }
+    if (connections_.size() >= settings_.max_connections) {
+      ::close(fd);  // told at once rather than left waiting in the backlog
+      continue;
+    }
+    set_int_option(fd, IPPROTO_TCP, TCP_NODELAY, 1);  // answers are small and awaited
+    set_int_option(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
+    set_int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepIdleS);
+    set_int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalS);
+    set_int_option(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepCount);
+    connections_.push_back(std::make_unique<Connection>(
+        Connection{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, 0}));
+  }
+}
+
+bool RigctlListener::read_from(Connection& c, uint64_t now_us) {
+  // Small reads, so that the answers to one (a dump_state is a kilobyte) stay near the mark.
+  char buffer[1024];
+  size_t taken = 0;
+  while (!c.ending && taken < settings_.read_budget_bytes && c.output.size() < settings_.max_output_bytes / 2) {
+    const ssize_t n = recv(c.fd, buffer, std::min(sizeof buffer, settings_.read_budget_bytes - taken), MSG_DONTWAIT);
+    if (n == 0) {
+      c.ending = true;  // the client has said all; what it asked is still answered
+      break;
+    }
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    taken += static_cast<size_t>(n);
+    if (c.output.empty()) c.output_moved_us = now_us;
+    c.output += c.session->receive(std::string_view(buffer, static_cast<size_t>(n)));
+    if (c.session->finished()) c.ending = true;
+  }
+  return true;
+}
+
+bool RigctlListener::write_to(Connection& c, uint64_t now_us) {
+  while (!c.output.empty()) {
+    const ssize_t n = send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    c.output.erase(0, static_cast<size_t>(n));
+    c.output_moved_us = now_us;
+  }
+  return true;
+}
+
+bool RigctlListener::healthy(const Connection& c, uint64_t now_us) const {
+  if (c.output.empty()) return !c.ending;
+  return c.output.size() <= settings_.max_output_bytes && now_us - c.output_moved_us <= settings_.stall_us;
+}
+
+void RigctlListener::drop(Connection& c) {
+  c.session->close();
+  ::close(c.fd);
+}
+
+std::vector<pollfd> RigctlListener::watch_list() const {
+  std::vector<pollfd> list{{wake_fd_, POLLIN, 0}};
+  if (accept_paused_until_us_ == 0) list.push_back({listen_fd_, POLLIN, 0});
+  for (const auto& c : connections_) {
+    const short events = static_cast<short>((c->ending ? 0 : POLLIN) | (c->output.empty() ? 0 : POLLOUT));
+    if (events != 0) list.push_back({c->fd, events, 0});
+  }
+  return list;
+}
+
+void RigctlListener::publish_watch_list() {
+  std::vector<pollfd> list = watch_list();
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    changed = !same_list(list, watch_);
+    watch_ = std::move(list);
+    // Paused accepts resume, and stalled clients are dropped, by time: while either may come
+    // the watcher wakes the main flow now and then by itself.
+    const bool timed = accept_paused_until_us_ != 0 ||
+                       std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return !c->output.empty(); });
+    watch_timeout_ms_ = timed ? kTimedWakeMs : -1;
+    ++polls_;
+  }
+  polled_.notify_all();
+  if (changed) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
+  }
+}
+
+void RigctlListener::watcher() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    std::vector<pollfd> fds = watch_;
+    const uint64_t seen = polls_;
+    const int timeout_ms = watch_timeout_ms_;
+    lock.unlock();
+    const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+    if (ready > 0 && (fds[0].revents & POLLIN)) drain_wake(wake_fd_);
+    const bool news = ready == 0 || std::any_of(fds.begin() + 1, fds.end(), [](const pollfd& p) { return p.revents != 0; });
+    lock.lock();
+    if (stop_ || !news) continue;
+    clock_.wake();
+    // Readiness stays until the main flow takes the bytes: wait for its poll, not spin.
+    polled_.wait(lock, [&] { return stop_ || polls_ != seen; });
+  }
+}
+
+void RigctlListener::stop_watcher() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  polled_.notify_all();
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
+  thread_.join();
+}
+
+}  // namespace host

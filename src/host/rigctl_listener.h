@@ -1,0 +1,99 @@
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+
+#include "pc/event_source.h"
+#include "rigctl/radio_view.h"
+#include "rigctl/session.h"
+
+namespace host {
+
+class HostClock;
+
+struct RigctlListenerSettings {
+  // Loopback unless the operator names another address: the protocol has no authentication.
+  std::string address = "127.0.0.1";
+  uint16_t port = 4532;  // 0: any free port
+  size_t max_connections = 32;
+  // Answers waiting for a client: past half of this its lines wait in turn, past all of it the
+  // client is dropped. So is one whose socket has taken nothing for the stall time (a client
+  // that never reads).
+  size_t max_output_bytes = 256 * 1024;
+  uint64_t stall_us = 10'000'000;
+  // Taken from one client per poll, so that a flood cannot starve the others.
+  size_t read_budget_bytes = 16 * 1024;
+  rigctl::SessionLimits session;
+};
+
+// The rig-control server's TCP side: accepts clients on the address and port set, feeds each
+// connection's bytes to its own session and sends the answers back. Everything happens in
+// poll(), in the main flow, with non-blocking calls; a watcher thread only waits for sockets to
+// become readable (or writable again) and wakes the clock, so the main flow's waits end at once.
+//
+// Over the connection limit a client is accepted and closed at once. A client that vanishes
+// (reset, broken pipe) is dropped without a signal; dropping a session unkeys a transmitter it
+// keyed. Failing to listen is not fatal: start() says false and notice() why, in a few words.
+class RigctlListener final : public pc::EventSource {
+ public:
+  RigctlListener(rigctl::RadioView& view, HostClock& clock, RigctlListenerSettings settings = {});
+  ~RigctlListener() override;
+  RigctlListener(const RigctlListener&) = delete;
+  RigctlListener& operator=(const RigctlListener&) = delete;
+
+  bool start();
+  void poll() override;
+
+  // "rigctld port 4532 already in use"; empty while listening.
+  const std::string& notice() const { return notice_; }
+  uint16_t port() const { return port_; }  // the one bound, once started
+  size_t connections() const { return connections_.size(); }
+
+ private:
+  struct Connection {
+    int fd;
+    std::unique_ptr<rigctl::Session> session;
+    std::string output;  // answers not yet taken by the socket
+    bool ending = false;  // the client has closed its side or quit: close once answered
+    uint64_t output_moved_us = 0;  // when the backlog began or the socket last took some
+  };
+
+  void accept_clients();
+  // Each false when the connection is to go.
+  bool read_from(Connection& c, uint64_t now_us);
+  bool write_to(Connection& c, uint64_t now_us);
+  bool healthy(const Connection& c, uint64_t now_us) const;
+  void drop(Connection& c);
+  std::vector<pollfd> watch_list() const;
+  void publish_watch_list();
+  void watcher();
+  void stop_watcher();
+
+  rigctl::RadioView& view_;
+  HostClock& clock_;
+  const RigctlListenerSettings settings_;
+  std::string notice_;
+  uint16_t port_ = 0;
+  int listen_fd_ = -1;
+  uint64_t accept_paused_until_us_ = 0;  // out of file descriptors: try again later
+  std::vector<std::unique_ptr<Connection>> connections_;
+
+  // Shared with the watcher, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable polled_;
+  std::vector<pollfd> watch_;  // the wake descriptor first
+  int watch_timeout_ms_ = -1;
+  uint64_t polls_ = 0;         // main-flow polls so far
+  bool stop_ = false;
+  int wake_fd_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace host

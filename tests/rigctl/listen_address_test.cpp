@@ -1,0 +1,36 @@
+#include "rigctl/listen_address.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AddressCase {
+  const char* text;
+  const char* address;  // nullptr: refused
+  uint16_t port;
+};
+
+TEST(ListenAddress, PortAloneStaysOnLoopbackAndBadTextIsRefusedWithAReason) {
+  const AddressCase cases[] = {
+      {"4533", "127.0.0.1", 4533},   {"127.0.0.1:4532", "127.0.0.1", 4532}, {"0.0.0.0:65535", "0.0.0.0", 65535},
+      {"localhost:1", "127.0.0.1", 1}, {"192.168.1.20:4532", "192.168.1.20", 4532},
+      {"", nullptr, 0},              {"0", nullptr, 0},                     {"65536", nullptr, 0},
+      {"45x", nullptr, 0},           {"-1", nullptr, 0},                    {"127.0.0.1:", nullptr, 0},
+      {":4532", nullptr, 0},         {"1.2.3:4532", nullptr, 0},            {"1.2.3.256:4532", nullptr, 0},
+      {"1.2.3.4.5:4532", nullptr, 0}, {"::1:4532", nullptr, 0},             {"radio.local:4532", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto parsed = rigctl::parse_listen_address(c.text, &error);
+    if (!c.address) {
+      EXPECT_FALSE(parsed) << c.text;
+      EXPECT_FALSE(error.empty()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(parsed) << c.text << ": " << error;
+    EXPECT_EQ(parsed->address, c.address);
+    EXPECT_EQ(parsed->port, c.port);
+  }
+}
+
+}  // namespace
