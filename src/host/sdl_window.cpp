@@ -39,6 +39,7 @@ bool SdlWindow::open(const screen::Framebuffer& frame, std::string& why) {
     return false;
   }
   frame_ = &frame;
+  if (const char* path = std::getenv("MPCONSOLE_TRACE_PRESENT"); path && *path) trace_ = std::fopen(path, "w");
   rgb_.assign(frame.pixels().size(), 0);
   redraw_ = true;  // show the first picture at once
   next_present_us_ = 0;
@@ -115,6 +116,8 @@ void SdlWindow::close() {
   renderer_ = nullptr;
   window_ = nullptr;
   waited_.clear();
+  if (trace_) std::fclose(trace_);
+  trace_ = nullptr;
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_started_ = false;
 }
@@ -183,6 +186,7 @@ void SdlWindow::present() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+  if (trace_) std::fprintf(trace_, "%llu 0 %d\n", static_cast<unsigned long long>(clock_.now_us()), screen::kScreenHeight - 1);
 }
 
 }  // namespace host

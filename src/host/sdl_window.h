@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class SdlWindow final : public screen::Display, public pc::EventSource {
   bool took_events_ = false;    // poll took events in since the last wait
   std::vector<SDL_Event> waited_;  // events the wait took off the queue, for poll
   std::vector<uint32_t> rgb_;
+  // MPCONSOLE_TRACE_PRESENT=path: one line a presented region, "<monotonic us> <first row> <last row>",
+  // for the benchmark.
+  std::FILE* trace_ = nullptr;
 };
 
 }  // namespace host
