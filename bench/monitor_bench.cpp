@@ -3,7 +3,8 @@
 // mpsim's log, the console's presents from its MPCONSOLE_TRACE_PRESENT file, processor time from
 // /proc. Starts and ends everything it starts, by pid; prints figures and asserts nothing.
 //
-//   monitor_bench [--seconds N] [--console PATH] [--mpsim PATH]
+//   monitor_bench [--seconds N] [--console PATH] [--mpsim PATH] [--keep yes]
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -30,17 +30,19 @@
 namespace {
 
 constexpr double kCharUs = 11.0 * 1'000'000.0 / 4800.0;  // one 8N2 character at 4800 baud
-constexpr double kMpsimByteUs = 2292.0;                   // mpsim's pace for reply bytes
-constexpr int kPassChars = 188;                           // 16 commands (80 bytes), 108 reply bytes
-constexpr int kSMeterTop = 305, kSMeterBottom = 315;      // the main S-meter bar's rows
-constexpr double kLatencyWindowUs = 100'000;              // a present later than this shows another reply
+constexpr double kMpsimByteUs = 2292.0;                  // mpsim's pace for reply bytes
+constexpr int kPassChars = 188;                          // 16 commands (80 bytes), 108 reply bytes
+constexpr int kSMeterTop = 305, kSMeterBottom = 315;     // the main S-meter bar's rows
+constexpr double kLatencyWindowUs = 100'000;             // a present later than this shows another reply
 
 double NowUs() {
   using namespace std::chrono;
   return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void Sleep(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 bool OnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -66,7 +68,7 @@ class Children {
   }
   struct Spec {
     std::vector<std::string> argv;
-    std::vector<std::string> env;  // NAME=value, added
+    std::vector<std::string> env;     // NAME=value, added
     int in = -1, out = -1, err = -1;  // /dev/null when -1
     int keep = -1;                    // a further descriptor the child keeps
   };
@@ -117,13 +119,14 @@ class Children {
   std::vector<pid_t> pids_;
 };
 
-// One line from a descriptor, within the limit.
-std::optional<std::string> ReadLine(int fd, double limit_s) {
+// One line from a descriptor, within the limit. Spinning, the line is seen within microseconds
+// of its writing (no wake-up in between), which places a child's clock on ours.
+std::optional<std::string> ReadLine(int fd, double limit_s, bool spin = false) {
   std::string line;
   const double end = NowUs() + limit_s * 1e6;
   while (NowUs() < end) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
+    if (poll(&p, 1, spin ? 0 : 50) <= 0) continue;
     char c = 0;
     if (read(fd, &c, 1) != 1) return std::nullopt;
     if (c == '\n') return line;
@@ -133,8 +136,9 @@ std::optional<std::string> ReadLine(int fd, double limit_s) {
 }
 
 // Runs a program to its end (killed past the limit); its standard output.
-std::string Capture(Children& children, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                    double limit_s, rusage* usage = nullptr, double* wall_us = nullptr) {
+std::string Capture(Children& children, const std::vector<std::string>& argv,
+                    const std::vector<std::string>& env, double limit_s, rusage* usage = nullptr,
+                    double* wall_us = nullptr) {
   int p[2];
   if (pipe(p) != 0) return {};
   const double start = NowUs();
@@ -207,14 +211,17 @@ std::vector<LogLine> ReadLog(const std::string& path) {
     double seconds = 0;
     if (!(s >> seconds >> l.kind)) continue;
     l.us = seconds * 1e6;
-    for (std::string token; s >> token && token != "|";) l.bytes.push_back(static_cast<int>(std::strtol(token.c_str(), nullptr, 16)));
+    for (std::string token; s >> token && token != "|";)
+      l.bytes.push_back(static_cast<int>(std::strtol(token.c_str(), nullptr, 16)));
     std::getline(s, l.meaning);
     lines.push_back(std::move(l));
   }
   return lines;
 }
 
-bool Is(const LogLine& l, const char* kind, std::vector<int> bytes) { return l.kind == kind && l.bytes == bytes; }
+bool Is(const LogLine& l, const char* kind, std::vector<int> bytes) {
+  return l.kind == kind && l.bytes == bytes;
+}
 
 double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return NAN;
@@ -259,14 +266,20 @@ std::string LoadAverage() {
 int main(int argc, char** argv) {
   std::string console_bin = MPCONSOLE_BIN, mpsim_bin = MPSIM_BIN;
   double seconds = 10;
+  bool keep = false;  // the work files: mpsim's log, the presents, the console's output
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
-    if (option == "--seconds") seconds = std::atof(value.c_str());
-    else if (option == "--console") console_bin = value;
-    else if (option == "--mpsim") mpsim_bin = value;
+    if (option == "--seconds")
+      seconds = std::atof(value.c_str());
+    else if (option == "--console")
+      console_bin = value;
+    else if (option == "--mpsim")
+      mpsim_bin = value;
+    else if (option == "--keep")
+      keep = value == "yes";
   }
   if (argc % 2 == 0 || seconds <= 0) {
-    std::fprintf(stderr, "usage: monitor_bench [--seconds N] [--console PATH] [--mpsim PATH]\n");
+    std::fprintf(stderr, "usage: monitor_bench [--seconds N] [--console PATH] [--mpsim PATH] [--keep yes]\n");
     return 2;
   }
   for (const char* tool : {"Xvfb", "xdotool"}) {
@@ -288,8 +301,8 @@ int main(int argc, char** argv) {
   int display_pipe[2];
   if (pipe(display_pipe) != 0) return 2;
   const int xvfb_log = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  children.Start({{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp"},
+  children.Start({{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp"},
                   {},
                   -1,
                   -1,
@@ -303,13 +316,14 @@ int main(int argc, char** argv) {
   }
   const std::string display = "DISPLAY=:" + *display_number;
 
-  // mpsim; its log's clock starts just before it prints the path, which places its times on ours.
+  // mpsim; its log's first line follows the path it prints at once, which places its times on ours.
   int sim_out[2];
   if (pipe(sim_out) != 0) return 2;
   const std::string log_path = work + "/mpsim.log";
-  const pid_t sim = children.Start({{mpsim_bin, "--latency-ms", "0", "--log", log_path}, {}, -1, sim_out[1], -1, -1});
+  const pid_t sim =
+      children.Start({{mpsim_bin, "--latency-ms", "0", "--log", log_path}, {}, -1, sim_out[1], -1, -1});
   close(sim_out[1]);
-  const std::optional<std::string> pty = ReadLine(sim_out[0], 10);
+  const std::optional<std::string> pty = ReadLine(sim_out[0], 10, /*spin=*/true);
   const double sim_seen_us = NowUs();
   if (!pty || pty->empty() || sim <= 0) {
     std::fprintf(stderr, "monitor_bench: mpsim did not start\n");
@@ -324,17 +338,17 @@ int main(int argc, char** argv) {
   const std::string console_out = work + "/console.out", trace_path = work + "/presents.txt";
   const int out_fd = open(console_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err_fd = open((work + "/console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const pid_t console =
-      children.Start({{console_bin},
-                      {display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + *pty,
-                       "MPCONSOLE_TRACE_PRESENT=" + trace_path},
-                      keys[0],
-                      out_fd,
-                      err_fd,
-                      -1});
+  const pid_t console = children.Start({{console_bin},
+                                        {display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                         "MPCONSOLE_COM1=" + *pty, "MPCONSOLE_TRACE_PRESENT=" + trace_path},
+                                        keys[0],
+                                        out_fd,
+                                        err_fd,
+                                        -1});
   close(keys[0]);
   const double question_limit = NowUs() + 10e6;
-  while (ReadFile(console_out).find("WHICH COMMUNICATION PORT") == std::string::npos && NowUs() < question_limit)
+  while (ReadFile(console_out).find("WHICH COMMUNICATION PORT") == std::string::npos &&
+         NowUs() < question_limit)
     Sleep(0.05);
   Sleep(0.5);
   const double cpu_question = CpuPercent(console, std::min(seconds, 3.0));
@@ -372,11 +386,12 @@ int main(int argc, char** argv) {
   std::string rigctl_out;
   const bool have_rigctl = OnPath("rigctl");
   if (have_rigctl) {
-    rigctl_out = Capture(children,
-                         {"rigctl", "-m", "1024", "-r", *pty, "-s", "4800", "-C", "cache_timeout=0", "f", "m", "V",
-                          "VFOB", "f", "m", "V", "VFOA", "l", "RAWSTR", "l", "SWR", "l", "ALC", "l", "RFPOWER", "l",
-                          "MICGAIN", "l", "COMP", "l", "CWPITCH"},
-                         {}, 60, &rigctl_usage, &rigctl_wall_us);
+    rigctl_out = Capture(
+        children, {"rigctl", "-m",   "1024", "-r",     *pty,  "-s", "4800",    "-C",   "cache_timeout=0",
+                   "f",      "m",    "V",    "VFOB",   "f",   "m",  "V",       "VFOA", "l",
+                   "RAWSTR", "l",    "SWR",  "l",      "ALC", "l",  "RFPOWER", "l",    "MICGAIN",
+                   "l",      "COMP", "l",    "CWPITCH"},
+        {}, 60, &rigctl_usage, &rigctl_wall_us);
   }
   children.End(sim);
   const std::string load_after = LoadAverage();
@@ -388,7 +403,8 @@ int main(int argc, char** argv) {
   size_t idle_commands = 0;
   for (size_t i = 0; i < std::min(rigctl_from, log.size()); ++i) {
     const double at = sim_origin_us + log[i].us;
-    if (Is(log[i], "rx", kStatusUpdate) && at >= monitor_start && at <= monitor_end) updates.push_back(log[i].us);
+    if (Is(log[i], "rx", kStatusUpdate) && at >= monitor_start && at <= monitor_end)
+      updates.push_back(log[i].us);
     if (log[i].kind == "rx" && at >= idle_start && at <= idle_end) ++idle_commands;
   }
   for (size_t i = 1; i < updates.size(); ++i) passes.push_back(updates[i] - updates[i - 1]);
@@ -415,8 +431,11 @@ int main(int argc, char** argv) {
       latencies.push_back(shown->us - last_byte);
     }
   }
-  size_t presents_in_window = 0;
-  for (const Present& p : presents) presents_in_window += p.us >= monitor_start && p.us <= monitor_end;
+  size_t presents_in_window = 0;  // one trace line a rectangle; a present is a time
+  for (size_t i = 0; i < presents.size(); ++i) {
+    const bool again = i > 0 && presents[i].us == presents[i - 1].us;
+    presents_in_window += !again && presents[i].us >= monitor_start && presents[i].us <= monitor_end;
+  }
 
   // rigctl's exchanges: its commands and the replies, all on the line.
   // As for the line time, the first command counts its own characters; the others come whole, at once.
@@ -441,44 +460,55 @@ int main(int argc, char** argv) {
       rigctl_line_us = last_end - first_rx + 5 * kCharUs;
     }
   }
-  const double rigctl_cpu_us = static_cast<double>(rigctl_usage.ru_utime.tv_sec + rigctl_usage.ru_stime.tv_sec) * 1e6 +
-                               static_cast<double>(rigctl_usage.ru_utime.tv_usec + rigctl_usage.ru_stime.tv_usec);
+  const double rigctl_cpu_us =
+      static_cast<double>(rigctl_usage.ru_utime.tv_sec + rigctl_usage.ru_stime.tv_sec) * 1e6 +
+      static_cast<double>(rigctl_usage.ru_utime.tv_usec + rigctl_usage.ru_stime.tv_usec);
 
   std::printf("\n  %-40s %-16s %-16s %s\n", "", "mpconsole", "rigctl", "goal");
   const double median = Quantile(passes, 0.5);
-  Row("time on the line (pass / data set)", Fixed(median / 1000, 1, " ms"), Fixed(rigctl_line_us / 1000, 1, " ms"), "");
+  Row("time on the line (pass / data set)", Fixed(median / 1000, 1, " ms"),
+      Fixed(rigctl_line_us / 1000, 1, " ms"), "");
   Row("  90th percentile", Fixed(Quantile(passes, 0.9) / 1000, 1, " ms"), "", "");
-  Row("characters on the line", std::to_string(kPassChars), have_rigctl ? std::to_string(rigctl_chars) : "n/a", "");
-  Row("line floor (11 bits at 4800 baud)", Fixed(floor_us / 1000, 1, " ms"), Fixed(rigctl_floor_us / 1000, 1, " ms"), "");
-  Row("ratio to the floor (median)", Fixed(median / floor_us, 3), Fixed(rigctl_line_us / rigctl_floor_us, 3), "<= 1.01");
-  Row("this line's own schedule", Fixed(schedule_us / 1000, 1, " ms"), Fixed(rigctl_schedule_us / 1000, 1, " ms"), "");
-  Row("ratio to the schedule (median)", Fixed(median / schedule_us, 3), Fixed(rigctl_line_us / rigctl_schedule_us, 3),
+  Row("characters on the line", std::to_string(kPassChars),
+      have_rigctl ? std::to_string(rigctl_chars) : "n/a", "");
+  Row("line floor (11 bits at 4800 baud)", Fixed(floor_us / 1000, 1, " ms"),
+      Fixed(rigctl_floor_us / 1000, 1, " ms"), "");
+  Row("ratio to the floor (median)", Fixed(median / floor_us, 3), Fixed(rigctl_line_us / rigctl_floor_us, 3),
       "<= 1.01");
+  Row("this line's own schedule", Fixed(schedule_us / 1000, 1, " ms"),
+      Fixed(rigctl_schedule_us / 1000, 1, " ms"), "");
+  Row("ratio to the schedule (median)", Fixed(median / schedule_us, 3),
+      Fixed(rigctl_line_us / rigctl_schedule_us, 3), "<= 1.01");
   Row("  over the schedule", Fixed((median - schedule_us) / 1000, 2, " ms"),
       Fixed((rigctl_line_us - rigctl_schedule_us) / 1000, 1, " ms"), "");
   Row("CPU while monitoring (% of a core)", Fixed(cpu_monitoring, 2, " %"),
       Fixed(100 * rigctl_cpu_us / rigctl_wall_us, 2, " %"), "<= 0.5 %");
   Row("CPU with scanning off", Fixed(cpu_idle, 3, " %"), "", "<= 0.1 %");
   Row("CPU at the port question", Fixed(cpu_question, 3, " %"), "", "0");
-  Row("peak RSS (VmHWM)", Fixed(rss_mb, 1, " MB"), Fixed(static_cast<double>(rigctl_usage.ru_maxrss) / 1024, 1, " MB"),
-      "<= 40 MB");
+  Row("peak RSS (VmHWM)", Fixed(rss_mb, 1, " MB"),
+      Fixed(static_cast<double>(rigctl_usage.ru_maxrss) / 1024, 1, " MB"), "<= 40 MB");
   Row("reply's last byte to presented (median)", Fixed(Quantile(latencies, 0.5) / 1000, 2, " ms"), "", "");
   Row("  90th percentile", Fixed(Quantile(latencies, 0.9) / 1000, 2, " ms"), "", "");
   Row("wall time of the run", "", Fixed(rigctl_wall_us / 1e6, 2, " s"), "");
-  std::printf("\n  passes measured: %zu; presents while monitoring: %zu (%.1f a second); S-meter replies presented: "
-              "%zu, not (no change): %zu\n",
-              passes.size(), presents_in_window, static_cast<double>(presents_in_window) * 1e6 / (monitor_end - monitor_start),
-              latencies.size(), unpresented);
-  std::printf("  commands while scanning was off: %zu; console exit code: %s; rigctl: %d commands, %zu output lines\n",
-              idle_commands, console_code ? std::to_string(*console_code).c_str() : "killed", rigctl_commands,
-              static_cast<size_t>(std::count(rigctl_out.begin(), rigctl_out.end(), '\n')));
-  std::printf("  line floor: every character 11 bits at 4800 baud (%.1f us). A pseudo-terminal has no wire, so the\n"
-              "  line's own schedule is shorter: a command is there with its last byte (4 character times after its\n"
-              "  first as the console's UART paces it; at once for a program that writes it whole), and reply bytes\n"
-              "  come at mpsim's %.0f us. Present times are placed on mpsim's clock to within about 0.1 ms.\n",
-              kCharUs, kMpsimByteUs);
-  std::printf("  load average before: %s, after: %s (%u processors)\n", load_before.c_str(), load_after.c_str(),
-              std::thread::hardware_concurrency());
-  std::system(("rm -rf '" + work + "'").c_str());
+  std::printf(
+      "\n  passes measured: %zu; presents while monitoring: %zu (%.1f a second); S-meter replies presented: "
+      "%zu, not (no change): %zu\n",
+      passes.size(), presents_in_window,
+      static_cast<double>(presents_in_window) * 1e6 / (monitor_end - monitor_start), latencies.size(),
+      unpresented);
+  std::printf(
+      "  commands while scanning was off: %zu; console exit code: %s; rigctl: %d commands, %zu output "
+      "lines\n",
+      idle_commands, console_code ? std::to_string(*console_code).c_str() : "killed", rigctl_commands,
+      static_cast<size_t>(std::count(rigctl_out.begin(), rigctl_out.end(), '\n')));
+  std::printf(
+      "  line floor: every character 11 bits at 4800 baud (%.1f us). A pseudo-terminal has no wire, so the\n"
+      "  line's own schedule is shorter: a command is there with its last byte (4 character times after its\n"
+      "  first as the console's UART paces it; at once for a program that writes it whole), and reply bytes\n"
+      "  come at mpsim's %.0f us. Present times are placed on mpsim's clock to within about 0.02 ms.\n",
+      kCharUs, kMpsimByteUs);
+  std::printf("  load average before: %s, after: %s (%u processors)\n", load_before.c_str(),
+              load_after.c_str(), std::thread::hardware_concurrency());
+  if (!keep) std::system(("rm -rf '" + work + "'").c_str());
   return 0;
 }

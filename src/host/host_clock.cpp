@@ -20,7 +20,9 @@ uint64_t now_ns() {
 
 // The kernel lets a timed wait run on by the thread's timer slack (50 us by default, far more
 // in some containers) to group wake-ups; the line's pacing wants the deadline itself.
-void keep_timers_exact() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+void keep_timers_exact() {
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 }  // namespace
 
@@ -29,9 +31,13 @@ HostClock::HostClock() : wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   keep_timers_exact();
 }
 
-HostClock::~HostClock() { ::close(wake_fd_); }
+HostClock::~HostClock() {
+  ::close(wake_fd_);
+}
 
-uint64_t HostClock::now_us() const { return now_ns() / 1000; }
+uint64_t HostClock::now_us() const {
+  return now_ns() / 1000;
+}
 
 void HostClock::wait_until(uint64_t deadline_us) {
   uint64_t until_us = deadline_us;

@@ -40,7 +40,9 @@ constexpr uint64_t kPresentPixelsPerUs = 250;
 SdlWindow::SdlWindow(pc::Machine& machine, HostClock& clock, screen::Keyboard& keyboard)
     : machine_(machine), clock_(clock), input_(keyboard), close_action_([this] { machine_.exit(0); }) {}
 
-SdlWindow::~SdlWindow() { close(); }
+SdlWindow::~SdlWindow() {
+  close();
+}
 
 bool SdlWindow::open(const screen::Framebuffer& frame, std::string& why) {
   close();
@@ -49,7 +51,8 @@ bool SdlWindow::open(const screen::Framebuffer& frame, std::string& why) {
     return false;
   }
   frame_ = &frame;
-  if (const char* path = std::getenv("MPCONSOLE_TRACE_PRESENT"); path && *path) trace_ = std::fopen(path, "w");
+  if (const char* path = std::getenv("MPCONSOLE_TRACE_PRESENT"); path && *path)
+    trace_ = std::fopen(path, "w");
   shown_.assign(frame.pixels().size(), 0);
   changes_.assign(kHeight, RowChange{});
   changed_rows_ = 0;
@@ -69,10 +72,6 @@ bool SdlWindow::open(const screen::Framebuffer& frame, std::string& why) {
 bool SdlWindow::start(std::string& why) {
   // The program handles its own signals; SDL must not turn them into quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The picture goes straight into the window's own pixels, which SDL sends to the display
-  // as rectangles (shared memory on a local X server): no renderer, no GPU driver, the same
-  // on a desktop, a remote X server or Xvfb.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   report_x_protocol_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = std::string("SDL could not start its video: ") + SDL_GetError();
@@ -85,6 +84,10 @@ bool SdlWindow::start(std::string& why) {
           " driver; is DISPLAY or WAYLAND_DISPLAY set?)";
     return false;
   }
+  // The picture goes straight into the window's own pixels, which SDL sends to the display as
+  // rectangles (shared memory on a local X server): no renderer, no GPU driver, the same on a
+  // desktop, a remote X server or Xvfb. Wayland has no such pixels; SDL keeps them in a texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver && std::strcmp(driver, "wayland") == 0 ? "1" : "0");
   window_ = SDL_CreateWindow("mpconsole", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                              SDL_WINDOW_RESIZABLE);
   if (!window_) {
@@ -160,7 +163,9 @@ void SdlWindow::handle(const SDL_Event& event) {
   }
 }
 
-uint64_t SdlWindow::next_event_us() const { return frame_ ? follow_up_us_ : pc::kNever; }
+uint64_t SdlWindow::next_event_us() const {
+  return frame_ ? follow_up_us_ : pc::kNever;
+}
 
 uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
   if (!frame_) return deadline_us;
@@ -200,7 +205,8 @@ void SdlWindow::note_changes() {
   for (int y = 0; y < kHeight; ++y) {
     if (!frame_->row_changed_since(y, compared_generation_)) continue;
     RowChange& noted = changes_[static_cast<size_t>(y)];
-    const RowChange change = differing_columns(frame_->row(y), shown_.data() + static_cast<size_t>(y) * kWidth);
+    const RowChange change =
+        differing_columns(frame_->row(y), shown_.data() + static_cast<size_t>(y) * kWidth);
     changed_rows_ += int{change.any()} - int{noted.any()};
     noted = change;
   }
@@ -301,25 +307,28 @@ bool SdlWindow::fit_surface() {
 // palette and the scale; what the window shows follows.
 void SdlWindow::convert_rows(int top, int bottom, int first, int last) {
   const int columns = last - first + 1;
+  for (int row = top; row <= bottom; ++row) {
+    std::memcpy(shown_.data() + static_cast<size_t>(row) * kWidth + first, frame_->row(row) + first,
+                static_cast<size_t>(columns));
+  }
   const int x = origin_x_ + first * scale_;
-  const int width = std::min(columns * scale_, surface_->w - x);
+  const int width = std::min(columns * scale_, surface_->w - x);  // a window too small shows less
   if (width <= 0) return;
   line_.resize(static_cast<size_t>(columns * scale_));
-  auto* pixels = static_cast<uint8_t*>(surface_->pixels);
+  const int bytes_per_pixel = surface_->format->BytesPerPixel;
   for (int row = top; row <= bottom; ++row) {
     const uint8_t* from = frame_->row(row) + first;
-    std::memcpy(shown_.data() + static_cast<size_t>(row) * kWidth + first, from, static_cast<size_t>(columns));
     uint32_t* to = line_.data();
     for (int i = 0; i < columns; ++i) to = std::fill_n(to, scale_, palette_[from[i]]);
     for (int copy = 0; copy < scale_; ++copy) {
       const int y = origin_y_ + row * scale_ + copy;
       if (y >= surface_->h) break;
-      uint8_t* target = pixels + static_cast<size_t>(y) * static_cast<size_t>(surface_->pitch) + static_cast<size_t>(x) * surface_->format->BytesPerPixel;
+      uint8_t* target = static_cast<uint8_t*>(surface_->pixels) + y * surface_->pitch + x * bytes_per_pixel;
       if (direct_) {
         std::memcpy(target, line_.data(), static_cast<size_t>(width) * 4);
       } else {
-        SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_ARGB8888, line_.data(), width * 4, surface_->format->format,
-                          target, surface_->pitch);
+        SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_ARGB8888, line_.data(), width * 4,
+                          surface_->format->format, target, surface_->pitch);
       }
     }
   }

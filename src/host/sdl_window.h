@@ -85,8 +85,8 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   std::vector<RowChange> changes_;
   int changed_rows_ = 0;
   uint64_t compared_generation_ = 0;
-  bool repaint_ = true;  // the surface is new: convert everything
-  bool reshow_ = true;   // the window lost its picture (exposed): send the whole surface
+  bool repaint_ = true;                  // the surface is new: convert everything
+  bool reshow_ = true;                   // the window lost its picture (exposed): send the whole surface
   std::array<uint32_t, 256> palette_{};  // in the surface's format, or ARGB8888 for SDL to convert
   bool direct_ = true;                   // the surface has 4-byte pixels: palette_ is its format
   std::vector<uint32_t> line_;           // one converted, scaled row

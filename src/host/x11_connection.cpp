@@ -19,9 +19,13 @@ X11Connection::X11Connection(SDL_Window* window) {
   }
 }
 
-int X11Connection::fd() const { return display_ ? ConnectionNumber(static_cast<::Display*>(display_)) : -1; }
+int X11Connection::fd() const {
+  return display_ ? ConnectionNumber(static_cast<::Display*>(display_)) : -1;
+}
 
-bool X11Connection::events_queued() const { return display_ && QLength(static_cast<::Display*>(display_)) > 0; }
+bool X11Connection::events_queued() const {
+  return display_ && QLength(static_cast<::Display*>(display_)) > 0;
+}
 
 bool X11Connection::events_read() const {
   return display_ && XEventsQueued(static_cast<::Display*>(display_), QueuedAlready) > 0;
@@ -34,9 +38,15 @@ void X11Connection::flush() const {
 #else
 
 X11Connection::X11Connection(SDL_Window*) {}
-int X11Connection::fd() const { return -1; }
-bool X11Connection::events_queued() const { return false; }
-bool X11Connection::events_read() const { return false; }
+int X11Connection::fd() const {
+  return -1;
+}
+bool X11Connection::events_queued() const {
+  return false;
+}
+bool X11Connection::events_read() const {
+  return false;
+}
 void X11Connection::flush() const {}
 
 #endif
