@@ -1,12 +1,16 @@
 #pragma once
 #include <SDL.h>
 
+#include <array>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_clock.h"
 #include "host/sdl_input.h"
+#include "host/x11_connection.h"
 #include "pc/event_source.h"
 #include "pc/machine.h"
 #include "screen/display.h"
@@ -15,12 +19,15 @@
 namespace host {
 
 // The graphics screen in an SDL window: 800 x 600 at scale 1, resizable by whole numbers
-// with square pixels, centred. It lives in the main flow: each waiting point of the
-// machine polls it, which takes in window and key events and shows the framebuffer through
-// the palette when it has changed, at most once per display frame. While it is open the
-// clock waits in SDL's event wait, so that window events wake the program and an idle
-// program sleeps.
-class SdlWindow final : public screen::Display, public pc::EventSource {
+// with square pixels, centred. It lives in the main flow. Each waiting point of the machine
+// polls it for window and key events; the clock's wait sleeps on its display connection, so
+// that window events wake the program and an idle program sleeps.
+//
+// The picture goes out from the clock's wait, when the main flow has time to spare before its
+// deadline: only the rows that differ from what the window shows, converted through the
+// palette and sent as rectangles, at most once per display frame. A frame in which nothing
+// differs from the screen costs nothing.
+class SdlWindow final : public screen::Display, public pc::EventSource, public WaitParticipant {
  public:
   SdlWindow(pc::Machine& machine, HostClock& clock, screen::Keyboard& keyboard);
   ~SdlWindow() override;
@@ -35,17 +42,33 @@ class SdlWindow final : public screen::Display, public pc::EventSource {
   bool is_open() const { return window_ != nullptr; }
 
   void poll() override;
-  // When a changed picture is due on the screen.
+  // A further look at the display connection shortly after events, for input methods that
+  // answer a key later.
   uint64_t next_event_us() const override;
 
-  // The event wait that the clock uses while the window is open.
-  void wait_for_events(uint64_t deadline_us);
+  int wake_fd() const override { return x11_.fd(); }
+  uint64_t before_wait(uint64_t now_us, uint64_t deadline_us) override;
+  void after_wait(bool fd_ready) override { connection_ready_ = connection_ready_ || fd_ready; }
 
  private:
+  // What differs in one row between the framebuffer and the window: columns first..last.
+  struct RowChange {
+    int first = 0, last = -1;
+    bool any() const { return last >= first; }
+  };
+
   bool start(std::string& why);
   void handle(const SDL_Event& event);
-  bool present_due() const;
-  void present();
+  void take_events(uint64_t now_us);
+  // Compares the rows written since the last look with what the window shows.
+  void note_changes();
+  static RowChange differing_columns(const uint8_t* a, const uint8_t* b);
+  bool present_due() const { return repaint_ || reshow_ || changed_rows_ > 0; }
+  uint64_t present_cost_us() const;
+  void present(uint64_t now_us);
+  bool fit_surface();
+  void convert_rows(int top, int bottom, int first, int last);
+  void trace();
 
   pc::Machine& machine_;
   HostClock& clock_;
@@ -53,17 +76,35 @@ class SdlWindow final : public screen::Display, public pc::EventSource {
   std::function<void()> close_action_;
   const screen::Framebuffer* frame_ = nullptr;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the window's own; gone after a resize
+  X11Connection x11_;
   bool video_started_ = false;
-  uint32_t wake_event_ = 0;
+
+  // The picture on the screen, as palette indices, and how the framebuffer differs from it.
+  std::vector<uint8_t> shown_;
+  std::vector<RowChange> changes_;
+  int changed_rows_ = 0;
+  uint64_t compared_generation_ = 0;
+  bool repaint_ = true;                  // the surface is new: convert everything
+  bool reshow_ = true;                   // the window lost its picture (exposed): send the whole surface
+  std::array<uint32_t, 256> palette_{};  // in the surface's format, or ARGB8888 for SDL to convert
+  bool direct_ = true;                   // the surface has 4-byte pixels: palette_ is its format
+  std::vector<uint32_t> line_;           // one converted, scaled row
+  std::vector<SDL_Rect> rects_;
+  int scale_ = 1, origin_x_ = 0, origin_y_ = 0;
   uint64_t frame_interval_us_ = 16'667;
   uint64_t next_present_us_ = 0;
-  uint64_t presented_generation_ = 0;
-  bool redraw_ = true;          // the window lost its picture (exposed, resized)
-  bool took_events_ = false;    // poll took events in since the last wait
-  std::vector<SDL_Event> waited_;  // events the wait took off the queue, for poll
-  std::vector<uint32_t> rgb_;
+
+  bool connection_ready_ = false;  // the wait saw input on the display connection
+  bool took_events_ = false;       // poll took events in since the last wait
+  bool flush_due_ = false;         // requests may wait in Xlib's buffer (a present sends its own)
+  uint64_t last_pump_us_ = 0;
+  uint64_t follow_up_us_ = pc::kNever;
+
+  // MPCONSOLE_TRACE_PRESENT=path: one line a presented region, "<monotonic us> <first row> <last row>",
+  // the time when the display has the pixels; for the benchmark.
+  std::FILE* trace_ = nullptr;
+  std::vector<std::pair<int, int>> traced_;
 };
 
 }  // namespace host

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "screen/graphics.h"
+#include "screen/palette.h"
 #include "support/exit_code.h"
 #include "support/recording_console.h"
 
@@ -105,6 +109,84 @@ TEST_F(SdlWindowTest, CloseButtonEndsWithCodeZeroOrRunsTheGivenAction) {
   SDL_PushEvent(&quit);
   machine.check_point();
   EXPECT_EQ(closes, 1);
+}
+
+// The one window this process has open, as SDL knows it.
+SDL_Window* OpenWindow() {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+  }
+  return nullptr;
+}
+
+// Where the window's pixels differ from the framebuffer through the palette, if anywhere.
+std::string DifferenceFromFrame(SDL_Window* window, const screen::Framebuffer& frame) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface || surface->format->BytesPerPixel != 4) return "no four-byte window surface";
+  const auto& palette = screen::default_palette();
+  for (int y = 0; y < screen::kScreenHeight; ++y) {
+    for (int x = 0; x < screen::kScreenWidth; ++x) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + 4 * x, 4);
+      const screen::Rgb c = palette[frame.at(x, y)];
+      if (pixel != SDL_MapRGB(surface->format, c.r, c.g, c.b)) {
+        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") is not colour " + std::to_string(frame.at(x, y));
+      }
+    }
+  }
+  return {};
+}
+
+void Fill(screen::Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) frame.set(x, y, colour);
+}
+
+TEST_F(SdlWindowTest, ShowsOnlyRowsThatDifferFromTheScreenAndAlwaysTheFramebufferExactly) {
+  char trace[] = "/tmp/mpconsole-presents-XXXXXX";
+  ASSERT_GE(mkstemp(trace), 0);
+  setenv("MPCONSOLE_TRACE_PRESENT", trace, 1);
+  open_offscreen();
+  unsetenv("MPCONSOLE_TRACE_PRESENT");
+  SDL_Window* shown = OpenWindow();
+  ASSERT_NE(shown, nullptr);
+  // The picture goes out from the waits, at most once a display frame: give each step a few.
+  auto settle = [&] { machine.sleep_until(clock.now_us() + 50'000); };
+
+  Fill(frame, 100, 100, 199, 109, 64);
+  settle();
+  EXPECT_EQ(DifferenceFromFrame(shown, frame), "");
+  // Erased and drawn again, or drawn again as it was: the screen already shows it.
+  Fill(frame, 100, 100, 199, 109, 0);
+  Fill(frame, 100, 100, 199, 109, 64);
+  settle();
+  Fill(frame, 100, 100, 199, 109, 64);
+  settle();
+  // Two places at once: two rectangles in one present.
+  frame.set(3, 10, 14);
+  Fill(frame, 700, 11, 710, 11, 2);
+  frame.set(799, 599, 15);
+  settle();
+  EXPECT_EQ(DifferenceFromFrame(shown, frame), "");
+  // A change undone before the window looked is none.
+  frame.set(400, 300, 5);
+  frame.set(400, 300, 0);
+  settle();
+  window.close();
+
+  std::ifstream in(trace);
+  std::vector<std::string> rows;
+  std::vector<unsigned long long> times;
+  unsigned long long at = 0;
+  int top = 0, bottom = 0;
+  while (in >> at >> top >> bottom) {
+    times.push_back(at);
+    rows.push_back(std::to_string(top) + "-" + std::to_string(bottom));
+  }
+  std::remove(trace);
+  EXPECT_EQ(rows, (std::vector<std::string>{"0-599", "100-109", "10-11", "599-599"}));
+  ASSERT_EQ(times.size(), 4u);
+  EXPECT_EQ(times[2], times[3]);
 }
 
 TEST_F(SdlWindowTest, NoReachableDisplayIsAFailedStartWithTheReason) {

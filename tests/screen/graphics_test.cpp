@@ -135,6 +135,57 @@ TEST_F(GraphicsTest, DrawingOffTheScreenIsClipped) {
   EXPECT_GT(count(796, 596, 799, 599, 7), 0);
 }
 
+// The rows that took a new colour after the generation, as the window asks for them.
+std::set<int> ChangedRows(const Framebuffer& frame, uint64_t since) {
+  std::set<int> rows;
+  for (int y = 0; y < screen::kScreenHeight; ++y) {
+    if (frame.row_changed_since(y, since)) rows.insert(y);
+  }
+  return rows;
+}
+
+TEST_F(GraphicsTest, OnlyPixelsThatTakeANewColourCountAsChanges) {
+  graphics.set_color(15);
+  graphics.out_text_xy(5, 270, "<S>CAN ON");
+  fill(150, 305, 200, 315, 1);
+  uint64_t before = frame.generation();
+
+  // The same picture again, as every pass draws it: nothing changed.
+  graphics.out_text_xy(5, 270, "<S>CAN ON");
+  fill(150, 305, 200, 315, 1);
+  graphics.set_fill_style(FillPattern::Empty, 0);
+  graphics.bar(0, 0, 799, 100);  // background on background
+  EXPECT_EQ(frame.generation(), before);
+  EXPECT_TRUE(ChangedRows(frame, before).empty());
+
+  // A longer bar changes its own rows and no other, whatever else is drawn unchanged.
+  fill(150, 305, 220, 315, 1);
+  graphics.out_text_xy(5, 270, "<S>CAN ON");
+  EXPECT_GT(frame.generation(), before);
+  std::set<int> bar_rows;
+  for (int y = 305; y <= 315; ++y) bar_rows.insert(y);
+  EXPECT_EQ(ChangedRows(frame, before), bar_rows);
+
+  // One pixel, and a pixel off the screen, which is no change.
+  before = frame.generation();
+  graphics.set_color(4);
+  graphics.line(799, 599, 805, 599);
+  EXPECT_EQ(ChangedRows(frame, before), std::set<int>{599});
+  before = frame.generation();
+  graphics.line(800, 10, 810, 10);
+  EXPECT_EQ(frame.generation(), before);
+
+  // A new start clears the screen: the rows that held something change, and only those.
+  std::set<int> drawn;
+  for (int y = 0; y < screen::kScreenHeight; ++y) {
+    if (count(0, y, 799, y, 0) < 800) drawn.insert(y);
+  }
+  before = frame.generation();
+  graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
+  EXPECT_EQ(ChangedRows(frame, before), drawn);
+  EXPECT_EQ(count(0, 0, 799, 599, 0), 800 * 600);
+}
+
 struct ChainProbe {
   int runs = 0;
   static void run(void* self) { ++static_cast<ChainProbe*>(self)->runs; }

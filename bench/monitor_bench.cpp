@@ -1,0 +1,514 @@
+// Monitoring figures from one run, side by side with Hamlib's rigctl: mpconsole under its own Xvfb
+// against mpsim on a pseudo-terminal (paced, latency 0). Pass times and reply bytes come from
+// mpsim's log, the console's presents from its MPCONSOLE_TRACE_PRESENT file, processor time from
+// /proc. Starts and ends everything it starts, by pid; prints figures and asserts nothing.
+//
+//   monitor_bench [--seconds N] [--console PATH] [--mpsim PATH] [--keep yes]
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kCharUs = 11.0 * 1'000'000.0 / 4800.0;  // one 8N2 character at 4800 baud
+constexpr double kMpsimByteUs = 2292.0;                  // mpsim's pace for reply bytes
+constexpr int kPassChars = 188;                          // 16 commands (80 bytes), 108 reply bytes
+constexpr int kSMeterTop = 305, kSMeterBottom = 315;     // the main S-meter bar's rows
+constexpr double kLatencyWindowUs = 100'000;             // a present later than this shows another reply
+
+double NowUs() {
+  using namespace std::chrono;
+  return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void Sleep(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Children, ended in reverse order at the end (SIGTERM, then SIGKILL after 3 s), by pid.
+class Children {
+ public:
+  ~Children() {
+    for (auto it = pids_.rbegin(); it != pids_.rend(); ++it) End(*it);
+  }
+  struct Spec {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;     // NAME=value, added
+    int in = -1, out = -1, err = -1;  // /dev/null when -1
+    int keep = -1;                    // a further descriptor the child keeps
+  };
+  pid_t Start(const Spec& spec) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const std::string& e : spec.env) putenv(strdup(e.c_str()));
+      const int null = open("/dev/null", O_RDWR);
+      dup2(spec.in >= 0 ? spec.in : null, 0);
+      dup2(spec.out >= 0 ? spec.out : null, 1);
+      dup2(spec.err >= 0 ? spec.err : null, 2);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != spec.keep) close(fd);
+      }
+      std::vector<char*> args;
+      for (const std::string& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    if (pid > 0) pids_.push_back(pid);
+    return pid;
+  }
+  // The exit status once it has ended within the limit; its resource use in `usage`.
+  std::optional<int> Wait(pid_t pid, double limit_s, rusage* usage = nullptr) {
+    const double end = NowUs() + limit_s * 1e6;
+    for (;;) {
+      int status = 0;
+      rusage r{};
+      if (wait4(pid, &status, WNOHANG, &r) == pid) {
+        std::erase(pids_, pid);
+        if (usage) *usage = r;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (NowUs() >= end) return std::nullopt;
+      Sleep(0.01);
+    }
+  }
+  void End(pid_t pid) {
+    kill(pid, SIGTERM);
+    if (!Wait(pid, 3)) {
+      kill(pid, SIGKILL);
+      Wait(pid, 3);
+    }
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// One line from a descriptor, within the limit. Spinning, the line is seen within microseconds
+// of its writing (no wake-up in between), which places a child's clock on ours.
+std::optional<std::string> ReadLine(int fd, double limit_s, bool spin = false) {
+  std::string line;
+  const double end = NowUs() + limit_s * 1e6;
+  while (NowUs() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, spin ? 0 : 50) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return std::nullopt;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return std::nullopt;
+}
+
+// Runs a program to its end (killed past the limit); its standard output.
+std::string Capture(Children& children, const std::vector<std::string>& argv,
+                    const std::vector<std::string>& env, double limit_s, rusage* usage = nullptr,
+                    double* wall_us = nullptr) {
+  int p[2];
+  if (pipe(p) != 0) return {};
+  const double start = NowUs();
+  const pid_t pid = children.Start({argv, env, -1, p[1], -1, -1});
+  close(p[1]);
+  std::string out;
+  const double end = start + limit_s * 1e6;
+  for (;;) {
+    pollfd f{p[0], POLLIN, 0};
+    if (poll(&f, 1, 20) > 0) {
+      char buf[4096];
+      const ssize_t n = read(p[0], buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    if (NowUs() >= end) break;
+  }
+  close(p[0]);
+  if (!children.Wait(pid, std::max(0.0, (end - NowUs()) / 1e6), usage)) children.End(pid);
+  if (wall_us) *wall_us = NowUs() - start;
+  return out;
+}
+
+// Processor time of every thread of a process, in ns (schedstat: ns on the processor).
+double CpuNs(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  double total = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::istringstream in(ReadFile(dir + "/" + e->d_name + "/schedstat"));
+      double ns = 0;
+      if (in >> ns) total += ns;
+    }
+    closedir(d);
+  }
+  return total;
+}
+
+// Share of one core over the span, in per cent.
+double CpuPercent(pid_t pid, double seconds) {
+  const double cpu0 = CpuNs(pid), t0 = NowUs();
+  Sleep(seconds);
+  const double cpu1 = CpuNs(pid), t1 = NowUs();
+  return 100.0 * (cpu1 - cpu0) / ((t1 - t0) * 1000.0);
+}
+
+double StatusKb(pid_t pid, const std::string& key) {
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1);
+  }
+  return 0;
+}
+
+// One line of mpsim's log: "seconds rx|tx|-- bytes | meaning".
+struct LogLine {
+  double us = 0;
+  std::string kind;
+  std::vector<int> bytes;
+  std::string meaning;
+};
+
+std::vector<LogLine> ReadLog(const std::string& path) {
+  std::vector<LogLine> lines;
+  std::istringstream in(ReadFile(path));
+  for (std::string text; std::getline(in, text);) {
+    std::istringstream s(text);
+    LogLine l;
+    double seconds = 0;
+    if (!(s >> seconds >> l.kind)) continue;
+    l.us = seconds * 1e6;
+    for (std::string token; s >> token && token != "|";)
+      l.bytes.push_back(static_cast<int>(std::strtol(token.c_str(), nullptr, 16)));
+    std::getline(s, l.meaning);
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+bool Is(const LogLine& l, const char* kind, std::vector<int> bytes) {
+  return l.kind == kind && l.bytes == bytes;
+}
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  return v[i];
+}
+
+struct Present {
+  double us;
+  int top, bottom;
+};
+
+std::vector<Present> ReadPresents(const std::string& path) {
+  std::vector<Present> presents;
+  std::istringstream in(ReadFile(path));
+  Present p{};
+  while (in >> p.us >> p.top >> p.bottom) presents.push_back(p);
+  return presents;
+}
+
+std::string Fixed(double v, int decimals, const char* unit = "") {
+  if (std::isnan(v)) return "n/a";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f%s", decimals, v, unit);
+  return text;
+}
+
+void Row(const char* what, const std::string& console, const std::string& rigctl, const char* goal) {
+  std::printf("  %-40s %-16s %-16s %s\n", what, console.c_str(), rigctl.c_str(), goal);
+}
+
+std::string LoadAverage() {
+  std::istringstream in(ReadFile("/proc/loadavg"));
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string console_bin = MPCONSOLE_BIN, mpsim_bin = MPSIM_BIN;
+  double seconds = 10;
+  bool keep = false;  // the work files: mpsim's log, the presents, the console's output
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i], value = argv[i + 1];
+    if (option == "--seconds")
+      seconds = std::atof(value.c_str());
+    else if (option == "--console")
+      console_bin = value;
+    else if (option == "--mpsim")
+      mpsim_bin = value;
+    else if (option == "--keep")
+      keep = value == "yes";
+  }
+  if (argc % 2 == 0 || seconds <= 0) {
+    std::fprintf(stderr, "usage: monitor_bench [--seconds N] [--console PATH] [--mpsim PATH] [--keep yes]\n");
+    return 2;
+  }
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!OnPath(tool)) {
+      std::fprintf(stderr, "monitor_bench: %s is not installed (bash scripts/install-deps.sh)\n", tool);
+      return 2;
+    }
+  }
+  char dir_template[] = "/tmp/monitor-bench-XXXXXX";
+  if (!mkdtemp(dir_template)) return 2;
+  const std::string work = dir_template;
+  const std::string load_before = LoadAverage();
+  std::printf("monitor_bench: %s against mpsim (paced, latency 0), %g s windows; work files in %s\n",
+              console_bin.c_str(), seconds, work.c_str());
+  std::fflush(stdout);
+
+  Children children;
+  // Xvfb tells its display number on a descriptor.
+  int display_pipe[2];
+  if (pipe(display_pipe) != 0) return 2;
+  const int xvfb_log = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  children.Start({{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp"},
+                  {},
+                  -1,
+                  -1,
+                  xvfb_log,
+                  display_pipe[1]});
+  close(display_pipe[1]);
+  const std::optional<std::string> display_number = ReadLine(display_pipe[0], 10);
+  if (!display_number) {
+    std::fprintf(stderr, "monitor_bench: Xvfb did not start (%s/xvfb.log)\n", work.c_str());
+    return 1;
+  }
+  const std::string display = "DISPLAY=:" + *display_number;
+
+  // mpsim; its log's first line follows the path it prints at once, which places its times on ours.
+  int sim_out[2];
+  if (pipe(sim_out) != 0) return 2;
+  const std::string log_path = work + "/mpsim.log";
+  const pid_t sim =
+      children.Start({{mpsim_bin, "--latency-ms", "0", "--log", log_path}, {}, -1, sim_out[1], -1, -1});
+  close(sim_out[1]);
+  const std::optional<std::string> pty = ReadLine(sim_out[0], 10, /*spin=*/true);
+  const double sim_seen_us = NowUs();
+  if (!pty || pty->empty() || sim <= 0) {
+    std::fprintf(stderr, "monitor_bench: mpsim did not start\n");
+    return 1;
+  }
+  const std::vector<LogLine> first = ReadLog(log_path);
+  const double sim_origin_us = sim_seen_us - (first.empty() ? 0 : first.front().us);
+
+  // The console, its port question answered through standard input.
+  int keys[2];
+  if (pipe(keys) != 0) return 2;
+  const std::string console_out = work + "/console.out", trace_path = work + "/presents.txt";
+  const int out_fd = open(console_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err_fd = open((work + "/console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t console = children.Start({{console_bin},
+                                        {display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                         "MPCONSOLE_COM1=" + *pty, "MPCONSOLE_TRACE_PRESENT=" + trace_path},
+                                        keys[0],
+                                        out_fd,
+                                        err_fd,
+                                        -1});
+  close(keys[0]);
+  const double question_limit = NowUs() + 10e6;
+  while (ReadFile(console_out).find("WHICH COMMUNICATION PORT") == std::string::npos &&
+         NowUs() < question_limit)
+    Sleep(0.05);
+  Sleep(0.5);
+  const double cpu_question = CpuPercent(console, std::min(seconds, 3.0));
+  if (write(keys[1], "1", 1) != 1) return 1;
+
+  const std::string window_id =
+      Capture(children, {"xdotool", "search", "--sync", "--name", "^mpconsole$"}, {display}, 20);
+  const std::string window = window_id.substr(0, window_id.find('\n'));
+  if (window.empty()) {
+    std::fprintf(stderr, "monitor_bench: no console window (%s/console.err)\n", work.c_str());
+    return 1;
+  }
+  Sleep(3);  // a few passes first
+
+  const double monitor_start = NowUs();
+  const double cpu_monitoring = CpuPercent(console, seconds);
+  const double monitor_end = NowUs();
+
+  Capture(children, {"xdotool", "key", "--window", window, "s"}, {display}, 10);
+  Sleep(1.5);  // the pass under way ends first
+  const double idle_start = NowUs();
+  const double cpu_idle = CpuPercent(console, seconds);
+  const double idle_end = NowUs();
+  const double rss_mb = StatusKb(console, "VmHWM") / 1024.0;
+
+  // Q ends the console; the window goes with the key press.
+  Capture(children, {"xdotool", "key", "--window", window, "q"}, {display}, 10);
+  const std::optional<int> console_code = children.Wait(console, 10);
+  if (!console_code) children.End(console);
+
+  // rigctl on the same simulator: both VFOs' frequency and mode, and the levels it reads.
+  const size_t rigctl_from = ReadLog(log_path).size();
+  rusage rigctl_usage{};
+  double rigctl_wall_us = NAN;
+  std::string rigctl_out;
+  const bool have_rigctl = OnPath("rigctl");
+  if (have_rigctl) {
+    rigctl_out = Capture(
+        children, {"rigctl", "-m",   "1024", "-r",     *pty,  "-s", "4800",    "-C",   "cache_timeout=0",
+                   "f",      "m",    "V",    "VFOB",   "f",   "m",  "V",       "VFOA", "l",
+                   "RAWSTR", "l",    "SWR",  "l",      "ALC", "l",  "RFPOWER", "l",    "MICGAIN",
+                   "l",      "COMP", "l",    "CWPITCH"},
+        {}, 60, &rigctl_usage, &rigctl_wall_us);
+  }
+  children.End(sim);
+  const std::string load_after = LoadAverage();
+
+  // Passes: from one status update to the next, both inside the monitoring window.
+  const std::vector<LogLine> log = ReadLog(log_path);
+  const std::vector<int> kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
+  std::vector<double> updates, passes;
+  size_t idle_commands = 0;
+  for (size_t i = 0; i < std::min(rigctl_from, log.size()); ++i) {
+    const double at = sim_origin_us + log[i].us;
+    if (Is(log[i], "rx", kStatusUpdate) && at >= monitor_start && at <= monitor_end)
+      updates.push_back(log[i].us);
+    if (log[i].kind == "rx" && at >= idle_start && at <= idle_end) ++idle_commands;
+  }
+  for (size_t i = 1; i < updates.size(); ++i) passes.push_back(updates[i] - updates[i - 1]);
+  const double floor_us = kPassChars * kCharUs;
+  // On a pseudo-terminal a command arrives when its last byte is written: 4 character times after its
+  // first, as the console's UART paces it; replies come at mpsim's pace. The schedule the pass cannot beat:
+  const double schedule_us = 16 * 4 * kCharUs + 108 * kMpsimByteUs;
+
+  // From the last byte of a main S-meter reply to the first present of its row after it.
+  const std::vector<Present> presents = ReadPresents(trace_path);
+  std::vector<double> latencies;
+  size_t unpresented = 0;
+  for (size_t i = 0; i + 1 < std::min(rigctl_from, log.size()); ++i) {
+    if (!Is(log[i], "rx", {0x00, 0x00, 0x00, 0x00, 0xF7}) || log[i + 1].kind != "tx") continue;
+    const double at = sim_origin_us + log[i].us;
+    if (at < monitor_start || at > monitor_end) continue;
+    const double last_byte = at + static_cast<double>(log[i + 1].bytes.size()) * kMpsimByteUs;
+    const auto shown = std::find_if(presents.begin(), presents.end(), [&](const Present& p) {
+      return p.us >= last_byte && p.top <= kSMeterBottom && p.bottom >= kSMeterTop;
+    });
+    if (shown == presents.end() || shown->us - last_byte > kLatencyWindowUs) {
+      ++unpresented;
+    } else {
+      latencies.push_back(shown->us - last_byte);
+    }
+  }
+  size_t presents_in_window = 0;  // one trace line a rectangle; a present is a time
+  for (size_t i = 0; i < presents.size(); ++i) {
+    const bool again = i > 0 && presents[i].us == presents[i - 1].us;
+    presents_in_window += !again && presents[i].us >= monitor_start && presents[i].us <= monitor_end;
+  }
+
+  // rigctl's exchanges: its commands and the replies, all on the line.
+  // As for the line time, the first command counts its own characters; the others come whole, at once.
+  double rigctl_line_us = NAN, rigctl_floor_us = NAN, rigctl_schedule_us = 5 * kCharUs;
+  int rigctl_chars = 0, rigctl_commands = 0;
+  {
+    double first_rx = NAN, last_end = NAN;
+    for (size_t i = rigctl_from; i < log.size(); ++i) {
+      if (log[i].kind == "rx") {
+        if (std::isnan(first_rx)) first_rx = log[i].us;
+        rigctl_chars += static_cast<int>(log[i].bytes.size());
+        ++rigctl_commands;
+      } else if (log[i].kind == "tx") {
+        rigctl_chars += static_cast<int>(log[i].bytes.size());
+        rigctl_schedule_us += static_cast<double>(log[i].bytes.size()) * kMpsimByteUs;
+        last_end = log[i].us + static_cast<double>(log[i].bytes.size()) * kMpsimByteUs;
+      }
+    }
+    if (rigctl_commands > 0 && !std::isnan(last_end)) {
+      rigctl_floor_us = rigctl_chars * kCharUs;
+      // The first command's own characters are on the line before mpsim logs it.
+      rigctl_line_us = last_end - first_rx + 5 * kCharUs;
+    }
+  }
+  const double rigctl_cpu_us =
+      static_cast<double>(rigctl_usage.ru_utime.tv_sec + rigctl_usage.ru_stime.tv_sec) * 1e6 +
+      static_cast<double>(rigctl_usage.ru_utime.tv_usec + rigctl_usage.ru_stime.tv_usec);
+
+  std::printf("\n  %-40s %-16s %-16s %s\n", "", "mpconsole", "rigctl", "goal");
+  const double median = Quantile(passes, 0.5);
+  Row("time on the line (pass / data set)", Fixed(median / 1000, 1, " ms"),
+      Fixed(rigctl_line_us / 1000, 1, " ms"), "");
+  Row("  90th percentile", Fixed(Quantile(passes, 0.9) / 1000, 1, " ms"), "", "");
+  Row("characters on the line", std::to_string(kPassChars),
+      have_rigctl ? std::to_string(rigctl_chars) : "n/a", "");
+  Row("line floor (11 bits at 4800 baud)", Fixed(floor_us / 1000, 1, " ms"),
+      Fixed(rigctl_floor_us / 1000, 1, " ms"), "");
+  Row("ratio to the floor (median)", Fixed(median / floor_us, 3), Fixed(rigctl_line_us / rigctl_floor_us, 3),
+      "<= 1.01");
+  Row("this line's own schedule", Fixed(schedule_us / 1000, 1, " ms"),
+      Fixed(rigctl_schedule_us / 1000, 1, " ms"), "");
+  Row("ratio to the schedule (median)", Fixed(median / schedule_us, 3),
+      Fixed(rigctl_line_us / rigctl_schedule_us, 3), "<= 1.01");
+  Row("  over the schedule", Fixed((median - schedule_us) / 1000, 2, " ms"),
+      Fixed((rigctl_line_us - rigctl_schedule_us) / 1000, 1, " ms"), "");
+  Row("CPU while monitoring (% of a core)", Fixed(cpu_monitoring, 2, " %"),
+      Fixed(100 * rigctl_cpu_us / rigctl_wall_us, 2, " %"), "<= 0.5 %");
+  Row("CPU with scanning off", Fixed(cpu_idle, 3, " %"), "", "<= 0.1 %");
+  Row("CPU at the port question", Fixed(cpu_question, 3, " %"), "", "0");
+  Row("peak RSS (VmHWM)", Fixed(rss_mb, 1, " MB"),
+      Fixed(static_cast<double>(rigctl_usage.ru_maxrss) / 1024, 1, " MB"), "<= 40 MB");
+  Row("reply's last byte to presented (median)", Fixed(Quantile(latencies, 0.5) / 1000, 2, " ms"), "", "");
+  Row("  90th percentile", Fixed(Quantile(latencies, 0.9) / 1000, 2, " ms"), "", "");
+  Row("wall time of the run", "", Fixed(rigctl_wall_us / 1e6, 2, " s"), "");
+  std::printf(
+      "\n  passes measured: %zu; presents while monitoring: %zu (%.1f a second); S-meter replies presented: "
+      "%zu, not (no change): %zu\n",
+      passes.size(), presents_in_window,
+      static_cast<double>(presents_in_window) * 1e6 / (monitor_end - monitor_start), latencies.size(),
+      unpresented);
+  std::printf(
+      "  commands while scanning was off: %zu; console exit code: %s; rigctl: %d commands, %zu output "
+      "lines\n",
+      idle_commands, console_code ? std::to_string(*console_code).c_str() : "killed", rigctl_commands,
+      static_cast<size_t>(std::count(rigctl_out.begin(), rigctl_out.end(), '\n')));
+  std::printf(
+      "  line floor: every character 11 bits at 4800 baud (%.1f us). A pseudo-terminal has no wire, so the\n"
+      "  line's own schedule is shorter: a command is there with its last byte (4 character times after its\n"
+      "  first as the console's UART paces it; at once for a program that writes it whole), and reply bytes\n"
+      "  come at mpsim's %.0f us. Present times are placed on mpsim's clock to within about 0.02 ms.\n",
+      kCharUs, kMpsimByteUs);
+  std::printf("  load average before: %s, after: %s (%u processors)\n", load_before.c_str(),
+              load_after.c_str(), std::thread::hardware_concurrency());
+  if (!keep) std::system(("rm -rf '" + work + "'").c_str());
+  return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+struct SDL_Window;
+
+namespace host {
+
+// The X display connection under an SDL window, as far as the clock's wait needs it: the
+// descriptor to sleep on, and the events already read off it, which the descriptor no longer
+// shows. Empty when the window is not on X (Wayland, SDL's offscreen driver).
+class X11Connection {
+ public:
+  X11Connection() = default;
+  explicit X11Connection(SDL_Window* window);
+
+  bool valid() const { return display_ != nullptr; }
+  int fd() const;
+  // Events in Xlib's queue; costs nothing.
+  bool events_queued() const;
+  // Also the events that a round trip of the program's own (a present) left unread in the
+  // connection's buffer; costs a read on the connection.
+  bool events_read() const;
+  // Requests still in Xlib's buffer go out before the program sleeps. Also reads events off
+  // the connection: a read on it whenever it is called.
+  void flush() const;
+
+ private:
+  void* display_ = nullptr;  // Xlib's Display
+};
+
+}  // namespace host

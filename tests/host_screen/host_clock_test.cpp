@@ -1,0 +1,103 @@
+#include "host/host_clock.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr uint64_t kLongUs = 10'000'000;  // a wait that a test must never sit out
+
+TEST(HostClock, TimedWaitsEndNoEarlierThanTheirDeadline) {
+  host::HostClock clock;
+  for (const uint64_t span_us : {1u, 300u, 2'292u, 10'000u}) {
+    const uint64_t start = clock.now_us();
+    clock.wait_until(start + span_us);
+    const uint64_t end = clock.now_us();
+    EXPECT_GE(end, start + span_us);
+    std::printf("wait of %llu us: %llu us late\n", static_cast<unsigned long long>(span_us),
+                static_cast<unsigned long long>(end - start - span_us));
+  }
+  const uint64_t past = clock.now_us();
+  clock.wait_until(past - 1);  // a deadline gone by returns at once
+  EXPECT_LT(clock.now_us() - past, kLongUs);
+}
+
+TEST(HostClock, AWakeEndsTheWaitUnderWayOrElseTheNextOneOnce) {
+  host::HostClock clock;
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.wake();
+  });
+  uint64_t start = clock.now_us();
+  clock.wait_until(pc::kNever);
+  EXPECT_LT(clock.now_us() - start, kLongUs);
+  waker.join();
+
+  clock.wake();
+  clock.wake();  // two before a wait are one
+  start = clock.now_us();
+  clock.wait_until(start + kLongUs);
+  EXPECT_LT(clock.now_us() - start, kLongUs / 2);
+  start = clock.now_us();
+  clock.wait_until(start + 20'000);
+  EXPECT_GE(clock.now_us(), start + 20'000) << "the wake was taken twice";
+}
+
+// A window's part in the wait, scripted: its descriptor is a pipe.
+struct ScriptedParticipant final : host::WaitParticipant {
+  int pipe_fds[2] = {-1, -1};
+  uint64_t block_until = 0;  // what before_wait answers; 0: the deadline as given
+  int befores = 0;
+  std::vector<bool> afters;
+  ScriptedParticipant() { EXPECT_EQ(pipe(pipe_fds), 0); }
+  ~ScriptedParticipant() override {
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+  }
+  int wake_fd() const override { return pipe_fds[0]; }
+  uint64_t before_wait(uint64_t, uint64_t deadline_us) override {
+    ++befores;
+    return block_until ? block_until : deadline_us;
+  }
+  void after_wait(bool fd_ready) override { afters.push_back(fd_ready); }
+};
+
+TEST(HostClock, TheParticipantsDescriptorEndsTheWaitAndItsAnswerSetsHowLong) {
+  host::HostClock clock;
+  ScriptedParticipant window;
+  clock.set_participant(&window);
+
+  std::thread input([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(write(window.pipe_fds[1], "x", 1), 1);
+  });
+  uint64_t start = clock.now_us();
+  clock.wait_until(pc::kNever);
+  EXPECT_LT(clock.now_us() - start, kLongUs);
+  input.join();
+  EXPECT_EQ(window.afters, std::vector<bool>{true});
+  char byte = 0;
+  EXPECT_EQ(read(window.pipe_fds[0], &byte, 1), 1);
+
+  // An earlier time shortens the wait; one not after now means no wait at all.
+  start = clock.now_us();
+  window.block_until = start + 20'000;
+  clock.wait_until(start + kLongUs);
+  EXPECT_GE(clock.now_us(), start + 20'000);
+  EXPECT_LT(clock.now_us() - start, kLongUs / 2);
+  EXPECT_EQ(window.afters, (std::vector<bool>{true, false}));
+  window.block_until = 1;
+  clock.wait_until(pc::kNever);
+  EXPECT_EQ(window.befores, 3);
+  EXPECT_EQ(window.afters.size(), 2u);  // it did not block
+
+  clock.set_participant(nullptr);
+  start = clock.now_us();
+  clock.wait_until(start + 1'000);
+  EXPECT_EQ(window.befores, 3);
+}
+
+}  // namespace
