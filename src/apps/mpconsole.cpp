@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/com_port_map.h"
 #include "console/console_pc.h"
+#include "console/options.h"
 #include "console/program.h"
 #include "host/closed_at_exit.h"
 #include "host/end_signals.h"
@@ -21,6 +23,7 @@
 #include "host/sdl_audio.h"
 #include "host/sdl_window.h"
 #include "host/raw_terminal.h"
+#include "host/rigctl_listener.h"
 #include "host/terminal_console.h"
 #include "host/terminal_key_source.h"
 #include "host/termios_line.h"
@@ -64,7 +67,19 @@ std::string port_label(int index) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<console::Options> options =
+      console::parse_options(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) {
+    std::fprintf(stderr, "mpconsole: %s\n%s", error.c_str(), console::usage_text().c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(console::usage_text().c_str(), stdout);
+    return 0;
+  }
+
   host::EndSignals end_signals;  // first: no thread may start before the signals are blocked
   host::HostClock clock;
   radio::Ft1000mpModel radio_model;
@@ -101,6 +116,20 @@ int main() {
 
   host::TerminalKeys terminal_keys(STDIN_FILENO, clock, pc.keyboard);
   pc.machine.add_source(terminal_keys);
+
+  // The rig-control server: a port already taken is said in the notice strip, not fatal.
+  std::optional<host::RigctlListener> rigctld;
+  if (options->rigctld) {
+    host::RigctlListenerSettings settings;
+    settings.address = options->rigctld->address;
+    settings.port = options->rigctld->port;
+    rigctld.emplace(pc.radio_view, clock, settings);
+    if (rigctld->start()) {
+      pc.machine.add_source(*rigctld);
+    } else {
+      pc.notices.post_standing(rigctld->notice());
+    }
+  }
   // Closing the window is Q, at the next point where no command is partly on the line.
   window->set_close_action([&] { pc.machine.request_end([&] { console::QuitProgram(pc.g, pc.s); }); });
 
@@ -111,6 +140,7 @@ int main() {
     code = exit.code;
   }
   end_signals.stop();
+  if (rigctld) pc.machine.remove_source(*rigctld);
   pc.machine.remove_source(terminal_keys);
   release_host();
   if (code == 1 && !pc.graphics.is_open()) std::fprintf(stderr, "mpconsole: %s\n", pc.graphics.failure().c_str());

@@ -12,7 +12,10 @@ ConsolePc::ConsolePc(HostParts host)
       speaker(machine, host.audio),
       driver(machine),
       cat(machine, driver, notices),
-      s{machine, notices, driver, cat, graphics, keyboard, speaker, host.text} {}
+      s{machine, notices, driver, cat, graphics, keyboard, speaker, host.text} {
+  cat.set_share(&share);
+  machine.add_source(shared_sender);
+}
 
 pc::SerialLine& ConsolePc::install_line(int index, std::unique_ptr<pc::SerialLine> line) {
   lines.push_back(std::move(line));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/line_share.h"
 #include "console/services.h"
 #include "link/cat_exchange.h"
 #include "link/notices.h"
@@ -10,6 +11,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/serial_line.h"
+#include "rigctl/radio_view.h"
 #include "screen/display.h"
 #include "screen/graphics.h"
 #include "screen/keyboard.h"
@@ -50,6 +52,10 @@ struct ConsolePc {
   screen::Speaker speaker;
   mp::link::SerialDriver driver;
   mp::link::CatExchange cat;
+  // The radio as rig-control clients see it, fed by the exchange; their writes share the line.
+  rigctl::RadioView radio_view;
+  RigctlShare share{radio_view};
+  SharedCommandSender shared_sender{cat};
   state::Globals g;
   Services s;
 };

@@ -38,9 +38,27 @@ void CatExchange::SendBytes(const ByteString& s) {
   }
 }
 
+namespace {
+
+// Counts the exchange as under way while it lives.
+class Busy {
+ public:
+  explicit Busy(int& count) : count_(count) { ++count_; }
+  ~Busy() { --count_; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  int& count_;
+};
+
+}  // namespace
+
 void CatExchange::SendCatCommand(ByteString s) {
   reply_skipped_ = false;
+  awaiting_reply_ = false;
   if (s.length() == 0) return;
+  const Busy busy(busy_);
   last_command_ = s;
   if (!in_step_ && driver_.IsOpen() && !Resync()) {
     if (AnswersCommand(s)) {
@@ -51,7 +69,21 @@ void CatExchange::SendCatCommand(ByteString s) {
     return;
   }
   SendHeld();
+  SendSharedNow();
   SendBytes(s);
+  if (share_) share_->command_sent(s);
+  awaiting_reply_ = AnswersCommand(s) && driver_.IsOpen();
+}
+
+void CatExchange::SendShared() {
+  if (share_ == nullptr || busy_ != 0 || awaiting_reply_ || !in_step_ || !driver_.IsOpen()) return;
+  const Busy busy(busy_);
+  SendSharedNow();
+}
+
+void CatExchange::SendSharedNow() {
+  if (share_ == nullptr) return;
+  while (const std::optional<ByteString> command = share_->next_command()) SendBytes(*command);
 }
 
 CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, ByteString& reply) {
@@ -89,6 +121,8 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
 ByteString CatExchange::ReceiveCatReply(int16_t n) {
   ByteString reply;
   if (n < 1) return reply;
+  const Busy busy(busy_);
+  awaiting_reply_ = false;
   n = std::min<int16_t>(n, ByteString::kCapacity);
   if (reply_skipped_) {
     reply_skipped_ = false;
@@ -108,6 +142,7 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
     in_step_ = true;
     shift_next_ = false;
     ClearNotice();
+    if (share_) share_->reply_taken(last_command_, reply);
     return reply;
   }
   in_step_ = false;
@@ -187,7 +222,7 @@ void CatExchange::SendHeld() {
 void CatExchange::PostFailure(const char* text) {
   // A line's own notice ("COM1: device lost") says more than ours.
   const std::string& current = notices_.current();
-  if (current.empty() || current == kNoReply || current == kGarbled) notices_.post(text);
+  if (notices_.only_standing() || current == kNoReply || current == kGarbled) notices_.post(text);
 }
 
 void CatExchange::WaitForQuietLine() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "link/byte_string.h"
 #include "link/notices.h"
@@ -8,6 +9,18 @@
 #include "pc/machine.h"
 
 namespace mp::link {
+
+// Another user of the radio's line (the rig-control server), which the exchange lets in
+// between its own exchanges: told of every command the console sends and of every whole,
+// checked reply; its own commands, which the radio does not answer, go out whenever the line
+// is free.
+class LineShare {
+ public:
+  virtual ~LineShare() = default;
+  virtual void command_sent(const ByteString& command) = 0;
+  virtual void reply_taken(const ByteString& command, const ByteString& reply) = 0;
+  virtual std::optional<ByteString> next_command() = 0;
+};
 
 // One command, then its reply, over the serial driver. Every wait halts the virtual PC
 // instead of spinning.
@@ -56,10 +69,16 @@ class CatExchange {
 
   bool InStep() const { return in_step_; }
 
+  void set_share(LineShare* share) { share_ = share; }
+  // Sends the shared commands that wait, if the line is free: no exchange under way, no reply
+  // awaited, the radio in step. For any waiting point of the program.
+  void SendShared();
+
  private:
   enum class Outcome { Whole, Short, Garbled };
 
   void SendBytes(const ByteString& s);
+  void SendSharedNow();
   void Discard();
   void NoteTrouble();
   void ClearNotice();
@@ -76,6 +95,9 @@ class CatExchange {
 
   ByteString last_command_;
   bool reply_skipped_ = false;  // the last command was a read that was not sent
+  bool awaiting_reply_ = false;  // a read was sent, its reply not yet taken
+  int busy_ = 0;                 // inside an exchange
+  LineShare* share_ = nullptr;
   bool in_step_ = true;
   bool shift_next_ = false;     // the next probe goes one byte further along
   uint64_t last_failure_us_ = pc::kNever;  // none yet

@@ -18,13 +18,22 @@ class Notices {
       ++version_;
     }
   }
-  void clear() { post({}); }
+  // Clearing leaves the standing notice, if there is one: a fact that outlasts the link's
+  // own troubles ("rigctld port 4532 already in use").
+  void clear() { post(standing_); }
+  void post_standing(std::string text) {
+    standing_ = std::move(text);
+    post(standing_);
+  }
   const std::string& current() const { return text_; }
+  // True while nothing but the standing notice (or nothing at all) is shown.
+  bool only_standing() const { return text_ == standing_; }
   // Changes whenever the text does, so a viewer redraws only then.
   uint64_t version() const { return version_; }
 
  private:
   std::string text_;
+  std::string standing_;
   uint64_t version_ = 0;
 };
 

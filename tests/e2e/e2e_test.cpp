@@ -1,7 +1,10 @@
 // The real mpconsole in a terminal (tmux), with mpsim on a pseudo-terminal and the window on
 // Xvfb: what an operator sees, types and hears.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -75,12 +78,13 @@ class ConsoleSession : public ::testing::Test {
     pty_ = *pty;
   }
 
-  // mpconsole in a tmux pane, between two snapshots of the terminal's settings.
-  void StartConsole(const std::vector<std::string>& env) {
+  // mpconsole in a tmux pane, between two snapshots of the terminal's settings. Tests run side
+  // by side: the rig-control server stays off unless a test asks for its own port.
+  void StartConsole(const std::vector<std::string>& env, const std::string& args = "--no-rigctld") {
     std::ofstream script(path("run.sh"));
     for (const std::string& e : env) script << "export " << e << "\n";
     script << "stty -g > " << path("stty.before") << "\n"
-           << "sh -c 'echo $$ > " << path("console.pid") << "; exec " << MPCONSOLE_PATH << " 2> "
+           << "sh -c 'echo $$ > " << path("console.pid") << "; exec " << MPCONSOLE_PATH << " " << args << " 2> "
            << path("console.err") << "'\n"
            << "echo $? > " << path("rc.tmp") << " && mv " << path("rc.tmp") << " " << path("rc") << "\n"
            << "stty -g > " << path("stty.after") << "\n";
@@ -244,6 +248,74 @@ TEST_F(ConsoleSession, SigtermAtThePortQuestionEndsWith143AndRestoresTheTerminal
   EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
 }
 
+// A free TCP port on loopback, for a console's rig-control server.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Hamlib's own network client (model 2) drives the radio through the console: what it reads
+// comes from the console's polling, what it writes reaches the radio as the radio's commands,
+// and the console's panels show it.
+TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
+  if (!e2e::HaveProgram("rigctl")) GTEST_SKIP() << "rigctl is not installed (scripts/install-deps.sh)";
+  StartX();
+  StartSim();
+  const std::string server = "127.0.0.1:" + std::to_string(FreePort());
+  StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_},
+               "--rigctld " + server);
+  ASSERT_TRUE(
+      Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
+  TypeInTerminal("1");
+  std::string window;
+  ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 30000)) << "no window";
+  ASSERT_TRUE(Shows(window, 255, 340, "CAT system activated", 14));  // a whole pass read
+
+  auto rigctl = [&](const std::vector<std::string>& commands) {
+    std::vector<std::string> argv = {"rigctl", "-m", "2", "-r", server};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    return e2e::Run(argv).out;
+  };
+  auto logged = [&](const std::string& bytes) {
+    return Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("rx " + bytes + " |") != std::string::npos; },
+                      10000);
+  };
+  EXPECT_EQ(rigctl({"f", "m", "i", "s"}), "14195000\nUSB\n2400\n7050000\n0\nVFOA\n");
+  const std::string strength = rigctl({"l", "STRENGTH"});
+  EXPECT_FALSE(strength.empty());
+  EXPECT_NE(strength.find_first_of("0123456789"), std::string::npos) << strength;
+
+  // Both VFOs, the mode and split, as the radio's own commands; then reads and panels show them.
+  rigctl({"F", "7074000", "I", "3573000", "M", "CW", "0", "S", "1", "VFOB"});
+  EXPECT_TRUE(logged("00 74 70 00 0A"));
+  EXPECT_TRUE(logged("00 73 35 00 8A"));
+  EXPECT_TRUE(logged("00 00 00 01 01"));
+  EXPECT_TRUE(Shows(window, 430, 70, "7.074,00 kHz", 15));
+  EXPECT_TRUE(Shows(window, 430, 190, "3.573,00 kHz", 15));
+  EXPECT_TRUE(Shows(window, 400, 90, "CW", 15));
+  EXPECT_TRUE(Shows(window, 255, 310, "split frequency operation", 14));
+  EXPECT_EQ(rigctl({"f", "i", "s"}), "7074000\n3573000\n1\nVFOB\n");
+
+  // PTT on and off within one connection: the radio keys, the panel shows it, then unkeys.
+  const e2e::Spawned client = e2e::Spawn({"sh", "-c", "(echo 'T 1'; sleep 2; echo 't'; echo 'T 0') | rigctl -m 2 -r " + server + " - >" + path("ptt.out")});
+  EXPECT_TRUE(logged("00 00 00 01 0F"));
+  EXPECT_TRUE(Shows(window, 255, 380, "PTT keyed (Tx active)", 14));
+  EXPECT_TRUE(logged("00 00 00 00 0F"));
+  EXPECT_EQ(e2e::WaitExit(client.pid, 10000), 0);
+  EXPECT_NE(e2e::ReadFile(path("ptt.out")).find("t 1"), std::string::npos) << e2e::ReadFile(path("ptt.out"));
+  EXPECT_TRUE(Shows(window, 255, 380, "PTT keyed (Tx active)", 3));
+
+  Key(window, "q");
+  EXPECT_EQ(ExitCode(30000), 0);
+}
+
 // Every end of a monitoring console puts back the terminal and the radio's device as they were,
 // ends with its own exit code, and never cuts a command half-sent.
 struct End {
@@ -308,7 +380,7 @@ TEST(ConsoleNoDisplay, BgiErrorAfterThePortQuestionAndExitCodeOne) {
   ASSERT_GE(fd, 0);
   close(fd);
   o.stderr_file = err;
-  const e2e::Finished f = e2e::Run({MPCONSOLE_PATH}, o);
+  const e2e::Finished f = e2e::Run({MPCONSOLE_PATH, "--no-rigctld"}, o);
   const std::string stderr_text = e2e::ReadFile(err);
   unlink(err);
 

@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rigctl/listen_address.h"
+
+namespace console {
+
+// What the command line says.
+struct Options {
+  bool help = false;
+  // Where the rig-control server listens; empty when it is switched off.
+  std::optional<rigctl::ListenAddress> rigctld = rigctl::ListenAddress{};
+};
+
+// The arguments after the program's name. Empty, with the reason in *error, when they are
+// not right.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string* error);
+
+// The --help text.
+std::string usage_text();
+
+}  // namespace console
