@@ -61,8 +61,11 @@ radio::Faults With(void (*set)(radio::Faults&)) {
 
 const Fault kFaults[] = {
     {"a stray F7 before every reply", With([](radio::Faults& f) { f.stray_before = {0xF7}; })},
-    {"two bytes before every reply", With([](radio::Faults& f) { f.stray_before = {0x00, 0x42}; })},
-    {"twenty bytes after every reply", With([](radio::Faults& f) { f.stray_after = std::vector<uint8_t>(20, 0x5A); })},
+    {"two bytes before every reply", With([](radio::Faults& f) {
+       f.stray_before = {0x00, 0x42};
+     })},
+    {"twenty bytes after every reply",
+     With([](radio::Faults& f) { f.stray_after = std::vector<uint8_t>(20, 0x5A); })},
     {"replies 600 ms late", With([](radio::Faults& f) { f.late_us = 600 * kMs; })},
     {"replies 1500 ms late", With([](radio::Faults& f) { f.late_us = 1500 * kMs; })},
     {"every 7th reply byte lost", With([](radio::Faults& f) { f.drop_every = 7; })},
@@ -122,75 +125,89 @@ TEST(ConsoleLinkFaults, NoWrongDataIsShownTheNoticeSaysSoAndThePanelsAreRightWit
   }
 }
 
+// Both kinds of radio: one that drops a partial command after a pause, one that never does.
+struct Slip {
+  bool drops_partial;
+  int strays;
+  std::string name() const {
+    return std::to_string(strays) + " stray byte(s), radio " +
+           (drops_partial ? "drops partial commands" : "keeps partial commands");
+  }
+};
+
+std::vector<Slip> Slips() {
+  std::vector<Slip> slips;
+  for (const bool drops_partial : {true, false}) {
+    for (int strays = 1; strays <= 4; ++strays) slips.push_back({drops_partial, strays});
+  }
+  return slips;
+}
+
+// The console monitoring, one pass done, with the radio of the slip's kind.
+void StartMonitoring(Rig& rig, const Slip& slip) {
+  radio::Timing timing = rig.radio.timing();
+  if (!slip.drops_partial) timing.partial_timeout_us = radio::kKeepPartial;
+  rig.radio.set_timing(timing);
+  rig.start();
+  rig.pass();
+}
+
 // Stray bytes on the way to the radio leave it one to four bytes out of step: every command
 // after it is misframed. The console finds the radio's step again by itself, whether or not
 // the radio drops a partial command after a pause, sends nothing that changes the radio on the
 // way, and takes keys meanwhile.
 TEST(ConsoleLinkFaults, ARadioOutOfStepIsFoundAgainWithinThreeSeconds) {
-  for (const bool drops_partial : {true, false}) {
-    for (int strays = 1; strays <= 4; ++strays) {
-      SCOPED_TRACE(std::to_string(strays) + " stray byte(s), radio " +
-                   (drops_partial ? "drops partial commands" : "keeps partial commands"));
-      Rig rig;
-      radio::Timing timing = rig.radio.timing();
-      if (!drops_partial) timing.partial_timeout_us = radio::kKeepPartial;
-      rig.radio.set_timing(timing);
-      rig.start();
+  for (const Slip& slip : Slips()) {
+    SCOPED_TRACE(slip.name());
+    Rig rig;
+    StartMonitoring(rig, slip);
+    const screen::Framebuffer good = rig.frame();
+    const radio::RadioState before = rig.radio.state();
+
+    for (int i = 0; i < slip.strays; ++i) rig.sim.transmit(0x00);
+    const uint64_t slipped = rig.now();
+    rig.type("x", slipped + 500 * kMs);  // a wrong key: its tone starts when the key is taken
+    while (rig.now() - slipped < 10 * kSecond && rig.audio.tones.empty()) rig.pass();
+    ASSERT_EQ(rig.audio.tones.size(), 1u);
+    EXPECT_LT(rig.audio.tones[0].on_us - (slipped + 500 * kMs), kSecond);
+
+    // From the end of the tone, the next whole pass is right.
+    const uint64_t from = rig.now();
+    while (rig.now() - from < 10 * kSecond &&
+           (Differences(good, rig.frame()) != 0 || !rig.notices.current().empty())) {
       rig.pass();
-      const screen::Framebuffer good = rig.frame();
-      const radio::RadioState before = rig.radio.state();
-
-      for (int i = 0; i < strays; ++i) rig.sim.transmit(0x00);
-      const uint64_t slipped = rig.now();
-      rig.type("x", slipped + 500 * kMs);  // a wrong key: its tone starts when the key is taken
-      while (rig.now() - slipped < 10 * kSecond && rig.audio.tones.empty()) rig.pass();
-      ASSERT_EQ(rig.audio.tones.size(), 1u);
-      EXPECT_LT(rig.audio.tones[0].on_us - (slipped + 500 * kMs), kSecond);
-
-      // From the end of the tone, the next whole pass is right.
-      const uint64_t from = rig.now();
-      while (rig.now() - from < 10 * kSecond && (Differences(good, rig.frame()) != 0 || !rig.notices.current().empty())) {
-        rig.pass();
-      }
-      EXPECT_EQ(Differences(good, rig.frame()), 0u);
-      EXPECT_TRUE(rig.notices.current().empty());
-
-      EXPECT_EQ(rig.radio.state().vfo_a, before.vfo_a);
-      EXPECT_EQ(rig.radio.state().vfo_b, before.vfo_b);
-      EXPECT_EQ(rig.radio.state().flags, before.flags);
-      EXPECT_EQ(rig.radio.state().functions, before.functions);
     }
+    EXPECT_EQ(Differences(good, rig.frame()), 0u);
+    EXPECT_TRUE(rig.notices.current().empty());
+
+    EXPECT_EQ(rig.radio.state().vfo_a, before.vfo_a);
+    EXPECT_EQ(rig.radio.state().vfo_b, before.vfo_b);
+    EXPECT_EQ(rig.radio.state().flags, before.flags);
+    EXPECT_EQ(rig.radio.state().functions, before.functions);
   }
 }
 
 // The same slip with no key in between: how long the panels stay wrong.
 TEST(ConsoleLinkFaults, PassesResumeWithinThreeSecondsOfASlip) {
-  for (const bool drops_partial : {true, false}) {
-    for (int strays = 1; strays <= 4; ++strays) {
-      SCOPED_TRACE(std::to_string(strays) + " stray byte(s), drops partial: " + std::to_string(drops_partial));
-      Rig rig;
-      radio::Timing timing = rig.radio.timing();
-      if (!drops_partial) timing.partial_timeout_us = radio::kKeepPartial;
-      rig.radio.set_timing(timing);
-      rig.start();
+  for (const Slip& slip : Slips()) {
+    SCOPED_TRACE(slip.name());
+    Rig rig;
+    StartMonitoring(rig, slip);
+    for (int i = 0; i < slip.strays; ++i) rig.sim.transmit(0x00);
+    const uint64_t slipped = rig.now();
+    const size_t commands_before = rig.command_count();
+    // Passes until one reads the radio to its end (the flags, read last, stored whole).
+    uint64_t resumed = 0;
+    while (rig.now() - slipped < 10 * kSecond && resumed == 0) {
+      rig.g.ReplyBuffer = mp::link::ByteString{};
       rig.pass();
-      for (int i = 0; i < strays; ++i) rig.sim.transmit(0x00);
-      const uint64_t slipped = rig.now();
-      const size_t commands_before = rig.command_count();
-      // Passes until one reads the radio to its end (the flags, read last, stored whole).
-      uint64_t resumed = 0;
-      while (rig.now() - slipped < 10 * kSecond && resumed == 0) {
-        rig.g.ReplyBuffer = mp::link::ByteString{};
-        rig.pass();
-        if (rig.g.ReplyBuffer.length() == 6) resumed = rig.now();
-      }
-      ASSERT_NE(resumed, 0u);
-      std::printf("  %d stray byte(s), %-22s passes resume %llu ms after the slip\n", strays,
-                  drops_partial ? "drops partial commands" : "keeps partial commands",
-                  static_cast<unsigned long long>((resumed - slipped) / kMs));
-      EXPECT_LE(resumed - slipped, 3 * kSecond);
-      EXPECT_GT(rig.command_count(), commands_before);
+      if (rig.g.ReplyBuffer.length() == 6) resumed = rig.now();
     }
+    ASSERT_NE(resumed, 0u);
+    std::printf("  %-48s passes resume %llu ms after the slip\n", slip.name().c_str(),
+                static_cast<unsigned long long>((resumed - slipped) / kMs));
+    EXPECT_LE(resumed - slipped, 3 * kSecond);
+    EXPECT_GT(rig.command_count(), commands_before);
   }
 }
 

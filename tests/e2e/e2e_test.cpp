@@ -1,10 +1,7 @@
 // The real mpconsole in a terminal (tmux), with mpsim on a pseudo-terminal and the window on
 // Xvfb: what an operator sees, types and hears.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 #include "screen/framebuffer.h"
 #include "screen/palette.h"
 #include "session.h"
+#include "support/free_port.h"
 
 namespace {
 
@@ -248,19 +246,6 @@ TEST_F(ConsoleSession, SigtermAtThePortQuestionEndsWith143AndRestoresTheTerminal
   EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before")));
 }
 
-// A free TCP port on loopback, for a console's rig-control server.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 // Hamlib's own network client (model 2) drives the radio through the console: what it reads
 // comes from the console's polling, what it writes reaches the radio as the radio's commands,
 // and the console's panels show it.
@@ -268,7 +253,7 @@ TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
   if (!e2e::HaveProgram("rigctl")) GTEST_SKIP() << "rigctl is not installed (scripts/install-deps.sh)";
   StartX();
   StartSim();
-  const std::string server = "127.0.0.1:" + std::to_string(FreePort());
+  const std::string server = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_},
                "--rigctld " + server);
   ASSERT_TRUE(

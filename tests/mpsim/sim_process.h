@@ -59,6 +59,21 @@ bool eventually(F condition) {
   return condition();
 }
 
+// The exit code of a child once it has ended; one that does not end by the deadline is killed.
+inline std::optional<int> wait_child_exit(pid_t pid) {
+  int status = 0;
+  const auto end = SteadyClock::now() + kDeadline;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (SteadyClock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    usleep(10'000);
+  }
+  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
 // mpsim as a child process: its standard output is read line by line, its log goes to a file.
 class SimProcess {
  public:
@@ -110,19 +125,9 @@ class SimProcess {
     return wait_exit();
   }
   std::optional<int> wait_exit() {
-    int status = 0;
-    const auto end = SteadyClock::now() + kDeadline;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (SteadyClock::now() > end) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return std::nullopt;
-      }
-      usleep(10'000);
-    }
+    const std::optional<int> code = wait_child_exit(pid_);
     pid_ = -1;
-    return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    return code;
   }
   bool running() const { return pid_ > 0; }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "mpsim/sim_process.h"
+#include "support/free_port.h"
 #include "rigctl/session.h"
 
 namespace {
@@ -96,20 +97,6 @@ std::vector<rigctl::CatCommand> writes_logged(const std::string& log, size_t fro
   return out;
 }
 
-int free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-    close(fd);
-    return -1;
-  }
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 // The reference server as a child process on 127.0.0.1.
 class Reference {
  public:
@@ -128,16 +115,7 @@ class Reference {
   ~Reference() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    int status = 0;
-    const auto end = SteadyClock::now() + kDeadline;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (SteadyClock::now() > end) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      usleep(10'000);
-    }
+    wait_child_exit(pid_);
   }
   bool started() const { return pid_ > 0; }
 
@@ -222,7 +200,7 @@ TEST(Differential, RepliesAndWiresAgreeWithTheReferenceServer) {
   if (HasFatalFailure()) return;
   rigctl::Session ours(view);
 
-  const int port = free_port();
+  const int port = FreeLoopbackPort();
   ASSERT_GT(port, 0);
   Reference reference(link, port, dir.path + "/rigctld.out");
   ASSERT_TRUE(reference.started());
