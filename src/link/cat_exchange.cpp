@@ -15,6 +15,9 @@ constexpr const char* kDropped = "command not sent: radio out of step";
 const ByteString kProbe{0x00, 0x00, 0x00, 0x00, 0xF7};  // main S-meter read
 constexpr int16_t kProbeReplyLength = 5;
 
+// The last byte leaves within two character times of its write (one more it may wait behind).
+constexpr uint64_t kPromptChars = 3;
+
 // Bytes beyond a form-less reply would follow its last byte by a character time at most.
 uint64_t TrailingWaitUs(uint64_t char_us) { return char_us + char_us / 2; }
 
@@ -33,6 +36,7 @@ void CatExchange::SendBytes(const ByteString& s) {
       // Nothing that has come in by now can answer this command: the radio has not got it whole.
       driver_.WaitTransmitterReady();
       Discard();
+      last_byte_written_us_ = machine_.clock().now_us();
     }
     driver_.SerialSendByte(s[i]);
   }
@@ -92,7 +96,10 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
   // The radio answers only once the command's last byte has left: whatever came before is
   // not the reply.
   driver_.WaitTransmitterEmpty();
-  const bool early = driver_.SerialDataReady();
+  // Only a look taken while the last byte is still leaving can tell: a main flow held up (a
+  // loaded host) may look when the real reply is already in.
+  const bool prompt = machine_.clock().now_us() <= last_byte_written_us_ + kPromptChars * char_us;
+  const bool early = prompt && driver_.SerialDataReady();
   driver_.DiscardUnread();
   // The first byte takes its own character time on the line; each one after it may follow
   // after a pause of the radio's, as long as no gap exceeds the margin.
