@@ -21,6 +21,18 @@ constexpr uint64_t kPromptChars = 3;
 // Bytes beyond a form-less reply would follow its last byte by a character time at most.
 uint64_t TrailingWaitUs(uint64_t char_us) { return char_us + char_us / 2; }
 
+// Counts the exchange as under way while it lives.
+class Busy {
+ public:
+  explicit Busy(int& count) : count_(count) { ++count_; }
+  ~Busy() { --count_; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  int& count_;
+};
+
 }  // namespace
 
 CatExchange::CatExchange(pc::Machine& machine, SerialDriver& driver, Notices& notices)
@@ -41,22 +53,6 @@ void CatExchange::SendBytes(const ByteString& s) {
     driver_.SerialSendByte(s[i]);
   }
 }
-
-namespace {
-
-// Counts the exchange as under way while it lives.
-class Busy {
- public:
-  explicit Busy(int& count) : count_(count) { ++count_; }
-  ~Busy() { --count_; }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
-
- private:
-  int& count_;
-};
-
-}  // namespace
 
 void CatExchange::SendCatCommand(ByteString s) {
   reply_skipped_ = false;
@@ -100,7 +96,7 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
   // loaded host) may look when the real reply is already in.
   const bool prompt = machine_.clock().now_us() <= last_byte_written_us_ + kPromptChars * char_us;
   const bool early = prompt && driver_.SerialDataReady();
-  driver_.DiscardUnread();
+  if (early) driver_.DiscardUnread();
   // The first byte takes its own character time on the line; each one after it may follow
   // after a pause of the radio's, as long as no gap exceeds the margin.
   uint64_t deadline = machine_.clock().now_us() + char_us + gap_us;
