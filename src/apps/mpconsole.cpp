@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   const std::optional<console::Options> options =
       console::parse_options(std::vector<std::string>(argv + 1, argv + argc), &error);
   if (!options) {
-    std::fprintf(stderr, "mpconsole: %s\n%s", error.c_str(), console::usage_text().c_str());
+    std::fprintf(stderr, "mpconsole: %s\nTry 'mpconsole --help'.\n", error.c_str());
     return 2;
   }
   if (options->help) {
