@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +41,9 @@ double NowUs() {
   return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+void Sleep(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -163,7 +165,8 @@ const std::vector<int> kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
 std::vector<int> SetVfoA(long hz) {
   std::vector<int> bytes;
   long tens = hz / 10;
-  for (int i = 0; i < 4; ++i, tens /= 100) bytes.push_back(static_cast<int>(tens % 10 + (tens / 10 % 10) * 16));
+  for (int i = 0; i < 4; ++i, tens /= 100)
+    bytes.push_back(static_cast<int>(tens % 10 + (tens / 10 % 10) * 16));
   bytes.push_back(0x0A);
   return bytes;
 }
@@ -337,18 +340,26 @@ int main(int argc, char** argv) {
   bool keep = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
-    if (option == "--seconds") seconds = std::atof(value.c_str());
-    else if (option == "--clients") many = std::atoi(value.c_str());
-    else if (option == "--writes") writes = std::atoi(value.c_str());
-    else if (option == "--latency-ms") latency_ms = value;
-    else if (option == "--console") console_bin = value;
-    else if (option == "--mpsim") mpsim_bin = value;
-    else if (option == "--keep") keep = value == "yes";
+    if (option == "--seconds")
+      seconds = std::atof(value.c_str());
+    else if (option == "--clients")
+      many = std::atoi(value.c_str());
+    else if (option == "--writes")
+      writes = std::atoi(value.c_str());
+    else if (option == "--latency-ms")
+      latency_ms = value;
+    else if (option == "--console")
+      console_bin = value;
+    else if (option == "--mpsim")
+      mpsim_bin = value;
+    else if (option == "--keep")
+      keep = value == "yes";
   }
   if (argc % 2 == 0 || seconds <= 0 || many < 1 || writes < 1) {
-    std::fprintf(stderr,
-                 "usage: rigctl_bench [--seconds N] [--clients N] [--writes N] [--latency-ms N] [--console PATH] "
-                 "[--mpsim PATH] [--keep yes]\n");
+    std::fprintf(
+        stderr,
+        "usage: rigctl_bench [--seconds N] [--clients N] [--writes N] [--latency-ms N] [--console PATH] "
+        "[--mpsim PATH] [--keep yes]\n");
     return 2;
   }
   char dir_template[] = "/tmp/rigctl-bench-XXXXXX";
@@ -356,9 +367,10 @@ int main(int argc, char** argv) {
   const std::string work = dir_template;
   const std::string load_before = LoadAverage();
   const uint16_t port = FreePort();
-  std::printf("rigctl_bench: %s against mpsim (paced, latency %s ms), server on 127.0.0.1:%u, %g s windows; "
-              "work files in %s\n",
-              console_bin.c_str(), latency_ms.c_str(), port, seconds, work.c_str());
+  std::printf(
+      "rigctl_bench: %s against mpsim (paced, latency %s ms), server on 127.0.0.1:%u, %g s windows; "
+      "work files in %s\n",
+      console_bin.c_str(), latency_ms.c_str(), port, seconds, work.c_str());
   std::fflush(stdout);
   signal(SIGPIPE, SIG_IGN);
 
@@ -384,7 +396,8 @@ int main(int argc, char** argv) {
   int sim_out[2];
   if (pipe(sim_out) != 0) return 2;
   const std::string log_path = work + "/mpsim.log";
-  const pid_t sim = children.Start({{mpsim_bin, "--latency-ms", latency_ms, "--log", log_path}, {}, -1, sim_out[1], -1, -1});
+  const pid_t sim = children.Start(
+      {{mpsim_bin, "--latency-ms", latency_ms, "--log", log_path}, {}, -1, sim_out[1], -1, -1});
   close(sim_out[1]);
   const std::optional<std::string> pty = ReadLine(sim_out[0], 10, /*spin=*/true);
   const double sim_seen_us = NowUs();
@@ -422,7 +435,8 @@ int main(int argc, char** argv) {
     if (probe >= 0 && !(first_answer = Ask(probe, "f")).empty() && std::isdigit(first_answer[0])) break;
   }
   if (probe < 0 || first_answer.empty() || !std::isdigit(first_answer[0])) {
-    std::fprintf(stderr, "rigctl_bench: the console's server did not answer (%s/console.err)\n", work.c_str());
+    std::fprintf(stderr, "rigctl_bench: the console's server did not answer (%s/console.err)\n",
+                 work.c_str());
     return 1;
   }
   close(probe);
@@ -519,19 +533,21 @@ int main(int argc, char** argv) {
       Fixed(Quantile(passes_one, 0.9) / 1000, 1, " ms"), Fixed(Quantile(passes_many, 0.9) / 1000, 1, " ms"));
   row("  passes measured", std::to_string(passes_idle.size()), std::to_string(passes_one.size()),
       std::to_string(passes_many.size()));
-  row("CPU of mpconsole (/proc/PID/stat)", Fixed(idle.cpu_percent, 2, " %"), Fixed(with_one.cpu_percent, 2, " %"),
-      Fixed(with_many.cpu_percent, 2, " %"));
-  std::printf("\n  write to wire (a client's F to its 0A command in mpsim's log), over %zu writes:\n", to_wire.size());
+  row("CPU of mpconsole (/proc/PID/stat)", Fixed(idle.cpu_percent, 2, " %"),
+      Fixed(with_one.cpu_percent, 2, " %"), Fixed(with_many.cpu_percent, 2, " %"));
+  std::printf("\n  write to wire (a client's F to its 0A command in mpsim's log), over %zu writes:\n",
+              to_wire.size());
   std::printf("    median %s, 90th percentile %s, largest %s; answered RPRT 0: %zu of %zu, median %s\n",
-              Fixed(Quantile(to_wire, 0.5) / 1000, 1, " ms").c_str(), Fixed(Quantile(to_wire, 0.9) / 1000, 1, " ms").c_str(),
+              Fixed(Quantile(to_wire, 0.5) / 1000, 1, " ms").c_str(),
+              Fixed(Quantile(to_wire, 0.9) / 1000, 1, " ms").c_str(),
               Fixed(Quantile(to_wire, 1) / 1000, 1, " ms").c_str(), writes_ok, sent.size(),
               Fixed(Quantile(answers, 0.5) / 1000, 3, " ms").c_str());
   std::printf(
       "\n  Reads: every client sends f, m and t in turn ten times a second, each answer awaited.\n"
       "  The write's time ends when mpsim has the command's last byte (the UART paces its five bytes).\n"
       "  Console exit code: %s. Load average before: %s, after: %s (%u processors)\n",
-      console_code ? std::to_string(*console_code).c_str() : "killed", load_before.c_str(), load_after.c_str(),
-      std::thread::hardware_concurrency());
+      console_code ? std::to_string(*console_code).c_str() : "killed", load_before.c_str(),
+      load_after.c_str(), std::thread::hardware_concurrency());
   if (!keep) std::system(("rm -rf '" + work + "'").c_str());
   return 0;
 }

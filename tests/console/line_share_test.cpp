@@ -62,7 +62,9 @@ std::string Hex(const Bytes& bytes) {
   return s.hex();
 }
 
-bool AwaitingReply(const Exchange& e) { return e.reply_bytes < ReplyLength(e.command); }
+bool AwaitingReply(const Exchange& e) {
+  return e.reply_bytes < ReplyLength(e.command);
+}
 
 // Runs the action at the first whole millisecond from now on at which the condition holds.
 void WhenFirst(Rig& rig, std::function<bool()> condition, std::function<void()> action) {
@@ -95,10 +97,13 @@ struct MomentCase {
   bool mid_read;  // queued while a read of the console's awaits its reply
 };
 
-void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MomentCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const MomentCase kMoments[] = {
-    {"BetweenPanels", [](rigctl::RadioView& v) { v.write_frequency(Vfo::A, 1'407'400); },
+    {"BetweenPanels",
+     [](rigctl::RadioView& v) { v.write_frequency(Vfo::A, 1'407'400); },
      {0x00, 0x74, 0x40, 0x01, 0x0A},
      [](Rig& rig, const std::function<void()>& write) {
        panels::ShowVfoAData(rig.g, rig.s.panels());
@@ -109,13 +114,17 @@ const MomentCase kMoments[] = {
        panels::ShowMeters(rig.g, rig.s.panels());
      },
      false},
-    {"InsideTheMeterPanel", [](rigctl::RadioView& v) { v.write_ptt(true); }, {0x00, 0x00, 0x00, 0x01, 0x0F},
+    {"InsideTheMeterPanel",
+     [](rigctl::RadioView& v) { v.write_ptt(true); },
+     {0x00, 0x00, 0x00, 0x01, 0x0F},
      [](Rig& rig, const std::function<void()>& write) {
        WhenFirst(rig, Awaiting(rig, {0x80, 0x00, 0x00, 0x00, 0xF7}), write);  // the third row's read
        rig.pass();
      },
      true},
-    {"ScanningOff", [](rigctl::RadioView& v) { v.write_split(true); }, {0x00, 0x00, 0x00, 0x01, 0x01},
+    {"ScanningOff",
+     [](rigctl::RadioView& v) { v.write_split(true); },
+     {0x00, 0x00, 0x00, 0x01, 0x01},
      [](Rig& rig, const std::function<void()>& write) {
        rig.type("s");
        rig.type("S", rig.now() + 10 * kSecond);
@@ -124,7 +133,8 @@ const MomentCase kMoments[] = {
        rig.pass();
      },
      false},
-    {"FrequencyEntryWaitingForDigits", [](rigctl::RadioView& v) { v.write_frequency(Vfo::B, 707'400); },
+    {"FrequencyEntryWaitingForDigits",
+     [](rigctl::RadioView& v) { v.write_frequency(Vfo::B, 707'400); },
      {0x00, 0x74, 0x70, 0x00, 0x8A},
      [](Rig& rig, const std::function<void()>& write) {
        rig.type("A");
@@ -135,7 +145,8 @@ const MomentCase kMoments[] = {
        rig.pass();
      },
      false},
-    {"TheWrongKeyTone", [](rigctl::RadioView& v) { v.write_mode(*rigctl::find_mode("CW")); },
+    {"TheWrongKeyTone",
+     [](rigctl::RadioView& v) { v.write_mode(*rigctl::find_mode("CW")); },
      {0x00, 0x00, 0x00, 0x03, 0x0C},
      [](Rig& rig, const std::function<void()>& write) {
        rig.type("c");
@@ -167,14 +178,17 @@ TEST_P(ConsoleShare, AWriteGoesOutWithinOneExchangeAndNeverBeforeAReply) {
   EXPECT_EQ(AwaitingReply(*at_queue), c.mid_read);
 
   const std::vector<Exchange> wire = Exchanges(rig.wire);
-  const auto in_progress = std::find_if(wire.begin(), wire.end(), [&](const Exchange& e) { return e.sent_us == at_queue->sent_us; });
+  const auto in_progress = std::find_if(wire.begin(), wire.end(),
+                                        [&](const Exchange& e) { return e.sent_us == at_queue->sent_us; });
   ASSERT_NE(in_progress, wire.end());
   for (const Exchange& e : wire) {
     EXPECT_EQ(e.reply_bytes, ReplyLength(e.command)) << "the reply to " << Hex(e.command);
   }
-  const auto write = std::find_if(wire.begin(), wire.end(), [&](const Exchange& e) { return e.command == c.command; });
+  const auto write =
+      std::find_if(wire.begin(), wire.end(), [&](const Exchange& e) { return e.command == c.command; });
   ASSERT_NE(write, wire.end()) << "the write never reached the wire";
-  EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [&](const Exchange& e) { return e.command == c.command; }), 1);
+  EXPECT_EQ(
+      std::count_if(wire.begin(), wire.end(), [&](const Exchange& e) { return e.command == c.command; }), 1);
   // No exchange of the console's began between the write's queueing and its going out...
   EXPECT_TRUE(std::none_of(wire.begin(), write, [&](const Exchange& e) { return e.sent_us > queued_us; }));
   // ... and it went as soon as the line was free: at once, or right after the exchange under way.

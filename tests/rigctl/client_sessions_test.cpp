@@ -89,8 +89,8 @@ std::string ClientReadOfDumpState(const std::string& block) {
     if (!next() || fields() != 1) return std::string(value) + ": " + line;
   }
   if (!next() || !next()) return "preamps and attenuators";
-  for (const char* value : {"get functions", "set functions", "get levels", "set levels", "get parameters",
-                            "set parameters"}) {
+  for (const char* value :
+       {"get functions", "set functions", "get levels", "set levels", "get parameters", "set parameters"}) {
     if (!next() || line.rfind("0x", 0) != 0) return std::string(value) + ": " + line;
   }
   while (next() && line != "done") {
@@ -113,7 +113,9 @@ struct ClientSession {
   Commands writes;  // what the radio got, in order
 };
 
-void PrintTo(const ClientSession& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClientSession& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const std::vector<Step> kPoll14074 = {
     {"v", "VFOA\n"}, {"s", "0\nVFOA\n"}, {"f", "14074000\n"}, {"m", "USB\n2400\n"}, {"t", "0\n"}};
@@ -127,21 +129,21 @@ std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
 const ClientSession kSessions[] = {
     {"WsjtX",
      Join({{{"\\chk_vfo", "0\n"},
-             {"\\dump_state", kDumpState},
-             {"v", "VFOA\n"},
-             {"f", "14195000\n"},
-             {"f", "14195000\n"},
-             {"s", "0\nVFOA\n"},
-             {"m", "USB\n2400\n"},
-             // Its step probe: each read right after the write must show the radio's 10 Hz step.
-             {"F 14074055.000000", "RPRT 0\n"},
-             {"f", "14074060\n"},
-             kPass,
-             {"f", "14074060\n"},
-             {"F 14074051.000000", "RPRT 0\n"},
-             {"f", "14074050\n"},
-             {"F 14074000.000000", "RPRT 0\n"},
-             {"f", "14074000\n"}},
+            {"\\dump_state", kDumpState},
+            {"v", "VFOA\n"},
+            {"f", "14195000\n"},
+            {"f", "14195000\n"},
+            {"s", "0\nVFOA\n"},
+            {"m", "USB\n2400\n"},
+            // Its step probe: each read right after the write must show the radio's 10 Hz step.
+            {"F 14074055.000000", "RPRT 0\n"},
+            {"f", "14074060\n"},
+            kPass,
+            {"f", "14074060\n"},
+            {"F 14074051.000000", "RPRT 0\n"},
+            {"f", "14074050\n"},
+            {"F 14074000.000000", "RPRT 0\n"},
+            {"f", "14074000\n"}},
            kPoll14074,
            {kPass},
            kPoll14074,
