@@ -1,0 +1,553 @@
+// Rig-control figures from one run: mpconsole under its own Xvfb against mpsim on a pseudo-terminal
+// (paced), its server on a free loopback port. The clients are played here, one poll loop
+// over their sockets, each sending a line and waiting for its whole answer as WSJT-X does. Read
+// latency is from a line sent to its answer; write to wire from a client's F to that command's line
+// in mpsim's log; the console's pass time from the status updates in the log, its processor time
+// from /proc/PID/stat, with no client, one and twenty. Starts and ends all it starts, by pid; prints
+// figures and asserts nothing.
+//
+//   rigctl_bench [--seconds N] [--clients N] [--writes N] [--latency-ms N] [--console PATH] [--mpsim PATH]
+//                [--keep yes]
+// --latency-ms is mpsim's processing time before each reply (default 10, mpsim's own).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double NowUs() {
+  using namespace std::chrono;
+  return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void Sleep(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string LoadAverage() {
+  std::istringstream in(ReadFile("/proc/loadavg"));
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+// Children, ended in reverse order at the end (SIGTERM, then SIGKILL after 3 s), by pid.
+class Children {
+ public:
+  ~Children() {
+    for (auto it = pids_.rbegin(); it != pids_.rend(); ++it) End(*it);
+  }
+  struct Spec {
+    std::vector<std::string> argv, env;  // env: NAME=value, added
+    int in = -1, out = -1, err = -1;     // /dev/null when -1
+    int keep = -1;                       // a further descriptor the child keeps
+  };
+  pid_t Start(const Spec& spec) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const std::string& e : spec.env) putenv(strdup(e.c_str()));
+      const int null = open("/dev/null", O_RDWR);
+      dup2(spec.in >= 0 ? spec.in : null, 0);
+      dup2(spec.out >= 0 ? spec.out : null, 1);
+      dup2(spec.err >= 0 ? spec.err : null, 2);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != spec.keep) close(fd);
+      }
+      std::vector<char*> args;
+      for (const std::string& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    if (pid > 0) pids_.push_back(pid);
+    return pid;
+  }
+  // Its exit status, once it has ended within the limit.
+  std::optional<int> Wait(pid_t pid, double limit_s) {
+    const double end = NowUs() + limit_s * 1e6;
+    for (;;) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        std::erase(pids_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (NowUs() >= end) return std::nullopt;
+      Sleep(0.01);
+    }
+  }
+  std::optional<int> End(pid_t pid) {
+    kill(pid, SIGTERM);
+    std::optional<int> code = Wait(pid, 3);
+    if (!code) {
+      kill(pid, SIGKILL);
+      code = Wait(pid, 3);
+    }
+    return code;
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// One line from a descriptor, within the limit. Spinning, the line is seen within microseconds of
+// its writing, which places a child's clock on ours.
+std::optional<std::string> ReadLine(int fd, double limit_s, bool spin = false) {
+  std::string line;
+  const double end = NowUs() + limit_s * 1e6;
+  while (NowUs() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, spin ? 0 : 50) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return std::nullopt;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return std::nullopt;
+}
+
+// mpsim's log: "seconds rx|tx|-- bytes | meaning"; the commands it received.
+struct Received {
+  double us;
+  std::vector<int> bytes;
+};
+
+std::vector<Received> ReadCommands(const std::string& path, double* first_us = nullptr) {
+  std::vector<Received> out;
+  std::istringstream in(ReadFile(path));
+  bool first = true;
+  for (std::string text; std::getline(in, text);) {
+    std::istringstream s(text);
+    double seconds = 0;
+    std::string kind;
+    if (!(s >> seconds >> kind)) continue;
+    if (first && first_us) *first_us = seconds * 1e6;
+    first = false;
+    if (kind != "rx") continue;
+    Received r{seconds * 1e6, {}};
+    for (std::string token; s >> token && token != "|";)
+      r.bytes.push_back(static_cast<int>(std::strtol(token.c_str(), nullptr, 16)));
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+const std::vector<int> kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
+
+// The command for VFO A at this frequency: packed decimal of Hz/10, least significant byte first.
+std::vector<int> SetVfoA(long hz) {
+  std::vector<int> bytes;
+  long tens = hz / 10;
+  for (int i = 0; i < 4; ++i, tens /= 100)
+    bytes.push_back(static_cast<int>(tens % 10 + (tens / 10 % 10) * 16));
+  bytes.push_back(0x0A);
+  return bytes;
+}
+
+// Processor time of the process (user and system), in seconds.
+double CpuSeconds(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return NAN;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::atof(field.c_str());
+    if (i == 15) stime = std::atof(field.c_str());
+  }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+std::string Fixed(double v, int decimals, const char* unit = "") {
+  if (std::isnan(v)) return "n/a";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f%s", decimals, v, unit);
+  return text;
+}
+
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+int Connect(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+// An answer is whole after its lines: `m` has two, unless it is a status ("RPRT n").
+bool Whole(const std::string& in, const std::string& command) {
+  const size_t first = in.find('\n');
+  if (first == std::string::npos) return false;
+  if (command != "m" || in.rfind("RPRT", 0) == 0) return true;
+  return in.find('\n', first + 1) != std::string::npos;
+}
+
+// One line and its whole answer, waiting at most the limit; the answer, empty on a timeout.
+std::string Ask(int fd, const std::string& line, double limit_s = 5) {
+  const std::string out = line + "\n";
+  if (write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return {};
+  std::string in;
+  const double end = NowUs() + limit_s * 1e6;
+  while (!Whole(in, line.substr(0, 1)) && NowUs() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return {};
+    in.append(buf, static_cast<size_t>(n));
+  }
+  return Whole(in, line.substr(0, 1)) ? in : std::string{};
+}
+
+struct Polling {
+  std::vector<double> latencies_us;
+  size_t connected = 0, errors = 0, timeouts = 0;
+};
+
+// Clients that each send f, m and t in turn, every answer awaited, ten times a second.
+Polling Poll(uint16_t port, int clients, double seconds) {
+  const char* kCommands[] = {"f", "m", "t"};
+  constexpr double kPeriodUs = 100'000, kTimeoutUs = 2'000'000;
+  struct Client {
+    int fd;
+    double tick_us;        // when the next round starts
+    int next = 0;          // the command of the round now asked; 3: the round is done
+    double sent_us = NAN;  // NAN: nothing asked
+    std::string in;
+  };
+  Polling result;
+  std::vector<Client> all;
+  const double start = NowUs();
+  for (int i = 0; i < clients; ++i) {
+    const int fd = Connect(port);
+    if (fd < 0) continue;
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    all.push_back({fd, start + kPeriodUs * i / clients, 0, NAN, {}});
+  }
+  result.connected = all.size();
+  auto send = [&](Client& c) {
+    const std::string line = std::string(kCommands[c.next]) + "\n";
+    c.sent_us = NowUs();
+    if (write(c.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ++result.errors;
+  };
+  const double end = start + seconds * 1e6;
+  while (NowUs() < end) {
+    double wake = end;
+    std::vector<pollfd> fds;
+    for (Client& c : all) {
+      const double now = NowUs();
+      if (std::isnan(c.sent_us) && now >= c.tick_us) {
+        c.next = 0;
+        c.tick_us += kPeriodUs;
+        send(c);
+      }
+      if (!std::isnan(c.sent_us) && now - c.sent_us > kTimeoutUs) {
+        ++result.timeouts;  // counted, and the round given up
+        c.sent_us = NAN;
+        c.in.clear();
+      }
+      wake = std::min(wake, std::isnan(c.sent_us) ? c.tick_us : c.sent_us + kTimeoutUs);
+      fds.push_back({c.fd, POLLIN, 0});
+    }
+    const int timeout_ms = std::max(0, static_cast<int>(std::ceil((wake - NowUs()) / 1000)));
+    if (poll(fds.data(), fds.size(), timeout_ms) <= 0) continue;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      Client& c = all[i];
+      char buf[512];
+      const ssize_t n = read(c.fd, buf, sizeof buf);
+      if (n <= 0) continue;
+      c.in.append(buf, static_cast<size_t>(n));
+      if (std::isnan(c.sent_us) || !Whole(c.in, kCommands[c.next])) continue;
+      result.latencies_us.push_back(NowUs() - c.sent_us);
+      if (c.in.rfind("RPRT", 0) == 0) ++result.errors;
+      c.in.clear();
+      c.sent_us = NAN;
+      if (++c.next < 3) send(c);
+    }
+  }
+  for (Client& c : all) close(c.fd);
+  return result;
+}
+
+// What the console did over a span: its passes (from one status update to the next) and its share
+// of one core.
+struct Span {
+  double start_us, end_us, cpu_percent;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string console_bin = MPCONSOLE_BIN, mpsim_bin = MPSIM_BIN;
+  double seconds = 10;
+  int many = 20, writes = 20;
+  std::string latency_ms = "10";
+  bool keep = false;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i], value = argv[i + 1];
+    if (option == "--seconds")
+      seconds = std::atof(value.c_str());
+    else if (option == "--clients")
+      many = std::atoi(value.c_str());
+    else if (option == "--writes")
+      writes = std::atoi(value.c_str());
+    else if (option == "--latency-ms")
+      latency_ms = value;
+    else if (option == "--console")
+      console_bin = value;
+    else if (option == "--mpsim")
+      mpsim_bin = value;
+    else if (option == "--keep")
+      keep = value == "yes";
+  }
+  if (argc % 2 == 0 || seconds <= 0 || many < 1 || writes < 1) {
+    std::fprintf(
+        stderr,
+        "usage: rigctl_bench [--seconds N] [--clients N] [--writes N] [--latency-ms N] [--console PATH] "
+        "[--mpsim PATH] [--keep yes]\n");
+    return 2;
+  }
+  char dir_template[] = "/tmp/rigctl-bench-XXXXXX";
+  if (!mkdtemp(dir_template)) return 2;
+  const std::string work = dir_template;
+  const std::string load_before = LoadAverage();
+  const uint16_t port = FreePort();
+  std::printf(
+      "rigctl_bench: %s against mpsim (paced, latency %s ms), server on 127.0.0.1:%u, %g s windows; "
+      "work files in %s\n",
+      console_bin.c_str(), latency_ms.c_str(), port, seconds, work.c_str());
+  std::fflush(stdout);
+  signal(SIGPIPE, SIG_IGN);
+
+  Children children;
+  int display_pipe[2];
+  if (pipe(display_pipe) != 0) return 2;
+  const int xvfb_log = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  children.Start({{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp"},
+                  {},
+                  -1,
+                  -1,
+                  xvfb_log,
+                  display_pipe[1]});
+  close(display_pipe[1]);
+  const std::optional<std::string> display_number = ReadLine(display_pipe[0], 10);
+  if (!display_number) {
+    std::fprintf(stderr, "rigctl_bench: Xvfb did not start (%s/xvfb.log)\n", work.c_str());
+    return 1;
+  }
+
+  // mpsim; its log's first line follows the path it prints at once, which places its times on ours.
+  int sim_out[2];
+  if (pipe(sim_out) != 0) return 2;
+  const std::string log_path = work + "/mpsim.log";
+  const pid_t sim = children.Start(
+      {{mpsim_bin, "--latency-ms", latency_ms, "--log", log_path}, {}, -1, sim_out[1], -1, -1});
+  close(sim_out[1]);
+  const std::optional<std::string> pty = ReadLine(sim_out[0], 10, /*spin=*/true);
+  const double sim_seen_us = NowUs();
+  if (!pty || pty->empty() || sim <= 0) {
+    std::fprintf(stderr, "rigctl_bench: mpsim did not start\n");
+    return 1;
+  }
+  double first_line_us = 0;
+  ReadCommands(log_path, &first_line_us);
+  const double sim_origin_us = sim_seen_us - first_line_us;
+
+  // The console, its port question answered through standard input.
+  int keys[2];
+  if (pipe(keys) != 0) return 2;
+  const int out_fd = open((work + "/console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err_fd = open((work + "/console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t console = children.Start({{console_bin, "--rigctld", "127.0.0.1:" + std::to_string(port)},
+                                        {"DISPLAY=:" + *display_number, "SDL_VIDEODRIVER=x11",
+                                         "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + *pty},
+                                        keys[0],
+                                        out_fd,
+                                        err_fd});
+  close(keys[0]);
+  const double question_limit = NowUs() + 10e6;
+  while (ReadFile(work + "/console.out").find("WHICH COMMUNICATION PORT") == std::string::npos &&
+         NowUs() < question_limit)
+    Sleep(0.05);
+  if (write(keys[1], "1", 1) != 1) return 1;
+
+  // Monitoring once a read of the frequency is answered from a whole status update.
+  int probe = -1;
+  std::string first_answer;
+  for (const double limit = NowUs() + 30e6; NowUs() < limit; Sleep(0.2)) {
+    if (probe < 0) probe = Connect(port);
+    if (probe >= 0 && !(first_answer = Ask(probe, "f")).empty() && std::isdigit(first_answer[0])) break;
+  }
+  if (probe < 0 || first_answer.empty() || !std::isdigit(first_answer[0])) {
+    std::fprintf(stderr, "rigctl_bench: the console's server did not answer (%s/console.err)\n",
+                 work.c_str());
+    return 1;
+  }
+  close(probe);
+  std::printf("  mpconsole is pid %d, mpsim pid %d\n", console, sim);
+  std::fflush(stdout);
+  Sleep(2);  // a few passes first
+
+  auto measure = [&](const std::function<void()>& load) {
+    Span s{NowUs(), 0, 0};
+    const double cpu0 = CpuSeconds(console);
+    load();
+    s.end_us = NowUs();
+    s.cpu_percent = 100.0 * (CpuSeconds(console) - cpu0) / ((s.end_us - s.start_us) / 1e6);
+    return s;
+  };
+  const Span idle = measure([&] { Sleep(seconds); });
+  Polling one, twenty;
+  const Span with_one = measure([&] { one = Poll(port, 1, seconds); });
+  const Span with_many = measure([&] { twenty = Poll(port, many, seconds); });
+
+  // Writes at moments spread over the console's pass, each to a frequency of its own.
+  struct Write {
+    long hz;
+    double sent_us, answered_us;
+    bool ok;
+  };
+  std::vector<Write> sent;
+  const int writer = Connect(port);
+  unsigned seed = 12345;
+  for (int i = 0; i < writes && writer >= 0; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    Sleep(0.2 + static_cast<double>(seed >> 16 & 0x7FFF) / 0x7FFF * 0.5);
+    const long hz = 14'000'000 + 1'000L * i + 10;
+    char line[64];
+    std::snprintf(line, sizeof line, "F %ld.000000", hz);
+    Write w{hz, NowUs(), 0, false};
+    w.ok = Ask(writer, line) == "RPRT 0\n";
+    w.answered_us = NowUs();
+    sent.push_back(w);
+  }
+  if (writer >= 0) close(writer);
+  Sleep(1);  // the last write's pass
+
+  const std::optional<int> console_code = children.End(console);
+  children.End(sim);
+  const std::string load_after = LoadAverage();
+
+  const std::vector<Received> log = ReadCommands(log_path);
+  auto pass_times = [&](const Span& s) {
+    std::vector<double> updates, passes;
+    for (const Received& r : log) {
+      const double at = sim_origin_us + r.us;
+      if (r.bytes == kStatusUpdate && at >= s.start_us && at <= s.end_us) updates.push_back(r.us);
+    }
+    for (size_t i = 1; i < updates.size(); ++i) passes.push_back(updates[i] - updates[i - 1]);
+    return passes;
+  };
+  std::vector<double> to_wire, answers;
+  size_t writes_ok = 0;
+  for (const Write& w : sent) {
+    writes_ok += w.ok;
+    answers.push_back(w.answered_us - w.sent_us);
+    const std::vector<int> bytes = SetVfoA(w.hz);
+    for (const Received& r : log) {
+      if (r.bytes == bytes && sim_origin_us + r.us >= w.sent_us) {
+        to_wire.push_back(sim_origin_us + r.us - w.sent_us);
+        break;
+      }
+    }
+  }
+
+  const std::vector<double> passes_idle = pass_times(idle), passes_one = pass_times(with_one),
+                            passes_many = pass_times(with_many);
+  const std::string many_label = std::to_string(many) + " clients";
+  auto row = [](const char* what, const std::string& a, const std::string& b, const std::string& c) {
+    std::printf("  %-44s %-14s %-14s %s\n", what, a.c_str(), b.c_str(), c.c_str());
+  };
+  std::printf("\n");
+  row("", "no client", "1 client", many_label);
+  row("read latency (f, m, t), median", "", Fixed(Quantile(one.latencies_us, 0.5) / 1000, 3, " ms"),
+      Fixed(Quantile(twenty.latencies_us, 0.5) / 1000, 3, " ms"));
+  row("  99th percentile", "", Fixed(Quantile(one.latencies_us, 0.99) / 1000, 3, " ms"),
+      Fixed(Quantile(twenty.latencies_us, 0.99) / 1000, 3, " ms"));
+  row("  largest", "", Fixed(Quantile(one.latencies_us, 1) / 1000, 3, " ms"),
+      Fixed(Quantile(twenty.latencies_us, 1) / 1000, 3, " ms"));
+  auto answered = [](const Polling& p) {
+    return std::to_string(p.latencies_us.size()) + " (" + std::to_string(p.errors) + ", " +
+           std::to_string(p.timeouts) + ", " + std::to_string(p.connected) + ")";
+  };
+  row("reads answered (errors, timeouts, clients)", "", answered(one), answered(twenty));
+  row("console pass time, median", Fixed(Quantile(passes_idle, 0.5) / 1000, 1, " ms"),
+      Fixed(Quantile(passes_one, 0.5) / 1000, 1, " ms"), Fixed(Quantile(passes_many, 0.5) / 1000, 1, " ms"));
+  row("  90th percentile", Fixed(Quantile(passes_idle, 0.9) / 1000, 1, " ms"),
+      Fixed(Quantile(passes_one, 0.9) / 1000, 1, " ms"), Fixed(Quantile(passes_many, 0.9) / 1000, 1, " ms"));
+  row("  passes measured", std::to_string(passes_idle.size()), std::to_string(passes_one.size()),
+      std::to_string(passes_many.size()));
+  row("CPU of mpconsole (/proc/PID/stat)", Fixed(idle.cpu_percent, 2, " %"),
+      Fixed(with_one.cpu_percent, 2, " %"), Fixed(with_many.cpu_percent, 2, " %"));
+  std::printf("\n  write to wire (a client's F to its 0A command in mpsim's log), over %zu writes:\n",
+              to_wire.size());
+  std::printf("    median %s, 90th percentile %s, largest %s; answered RPRT 0: %zu of %zu, median %s\n",
+              Fixed(Quantile(to_wire, 0.5) / 1000, 1, " ms").c_str(),
+              Fixed(Quantile(to_wire, 0.9) / 1000, 1, " ms").c_str(),
+              Fixed(Quantile(to_wire, 1) / 1000, 1, " ms").c_str(), writes_ok, sent.size(),
+              Fixed(Quantile(answers, 0.5) / 1000, 3, " ms").c_str());
+  std::printf(
+      "\n  Reads: every client sends f, m and t in turn ten times a second, each answer awaited.\n"
+      "  The write's time ends when mpsim has the command's last byte (the UART paces its five bytes).\n"
+      "  Console exit code: %s. Load average before: %s, after: %s (%u processors)\n",
+      console_code ? std::to_string(*console_code).c_str() : "killed", load_before.c_str(),
+      load_after.c_str(), std::thread::hardware_concurrency());
+  if (!keep) std::system(("rm -rf '" + work + "'").c_str());
+  return 0;
+}
