@@ -88,6 +88,9 @@ bool RigctlListener::start() {
 
 void RigctlListener::poll() {
   if (listen_fd_ < 0) return;
+  // The sockets are looked at only when the watcher saw something on them (or a time came):
+  // the main flow's waiting points come far more often than clients.
+  if (!news_.exchange(false)) return;
   accept_clients();
   const uint64_t now = clock_.now_us();
   for (auto& c : connections_) {
@@ -206,6 +209,7 @@ void RigctlListener::watcher() {
     const bool news = ready == 0 || std::any_of(fds.begin() + 1, fds.end(), [](const pollfd& p) { return p.revents != 0; });
     lock.lock();
     if (stop_ || !news) continue;
+    news_.store(true);
     clock_.wake();
     // Readiness stays until the main flow takes the bytes: wait for its poll, not spin.
     polled_.wait(lock, [&] { return stop_ || polls_ != seen; });

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,7 @@ class RigctlListener final : public pc::EventSource {
   uint64_t accept_paused_until_us_ = 0;  // out of file descriptors: try again later
   std::vector<std::unique_ptr<Connection>> connections_;
 
+  std::atomic<bool> news_{true};  // set by the watcher, taken by poll()
   // Shared with the watcher, under mutex_.
   std::mutex mutex_;
   std::condition_variable polled_;

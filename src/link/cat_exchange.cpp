@@ -15,8 +15,8 @@ constexpr const char* kDropped = "command not sent: radio out of step";
 const ByteString kProbe{0x00, 0x00, 0x00, 0x00, 0xF7};  // main S-meter read
 constexpr int16_t kProbeReplyLength = 5;
 
-// The last byte leaves within two character times of its write (one more it may wait behind).
-constexpr uint64_t kPromptChars = 3;
+// A look for early bytes counts only this soon after the last byte was written.
+constexpr uint64_t kPromptChars = 2;
 
 // Bytes beyond a form-less reply would follow its last byte by a character time at most.
 uint64_t TrailingWaitUs(uint64_t char_us) { return char_us + char_us / 2; }
@@ -89,12 +89,17 @@ void CatExchange::SendSharedNow() {
 CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, ByteString& reply) {
   const uint64_t char_us = driver_.CharTimeUs();
   const uint64_t gap_us = kReplyMarginUs + char_us;
-  // The radio answers only once the command's last byte has left: whatever came before is
-  // not the reply.
-  driver_.WaitTransmitterEmpty();
-  // Only a look taken while the last byte is still leaving can tell: a main flow held up (a
-  // loaded host) may look when the real reply is already in.
-  const bool prompt = machine_.clock().now_us() <= last_byte_written_us_ + kPromptChars * char_us;
+  // The radio answers only once the command's last byte has reached it: what came while that
+  // byte was on its way is not the reply. The look is taken a character time after the byte
+  // was handed over, when it is on the line; a radio (or a pseudo-terminal) that has it sooner
+  // still needs a character time for the first byte of its answer.
+  const uint64_t written_us = last_byte_written_us_;
+  const bool just_sent = written_us != pc::kNever;
+  last_byte_written_us_ = pc::kNever;
+  if (just_sent) machine_.sleep_until(written_us + char_us);
+  // Only a look taken while the byte is still leaving can tell: a main flow held up (a loaded
+  // host) may look when the real reply is already in.
+  const bool prompt = just_sent && machine_.clock().now_us() <= written_us + kPromptChars * char_us;
   const bool early = prompt && driver_.SerialDataReady();
   if (early) driver_.DiscardUnread();
   // The first byte takes its own character time on the line; each one after it may follow

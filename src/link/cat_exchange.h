@@ -99,7 +99,7 @@ class CatExchange {
   int busy_ = 0;                 // inside an exchange
   LineShare* share_ = nullptr;
   bool in_step_ = true;
-  uint64_t last_byte_written_us_ = 0;
+  uint64_t last_byte_written_us_ = pc::kNever;  // of the command whose reply is next looked for
   bool shift_next_ = false;     // the next probe goes one byte further along
   uint64_t last_failure_us_ = pc::kNever;  // none yet
   uint64_t watchful_until_us_ = 0;
