@@ -196,6 +196,9 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
   if (flush_due_) {
     flush_due_ = false;
     x11_.flush();
+    // Flushing may read what the server sent meanwhile into Xlib's queue, where the
+    // descriptor no longer shows it: a close request there would wait for the next event.
+    if (x11_.events_queued()) return now_us;
   }
   return until;
 }

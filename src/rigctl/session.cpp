@@ -296,11 +296,17 @@ std::string format(const CommandInfo& c, const std::vector<std::string_view>& wo
     for (const Field& f : r.fields) out += (separator == 0 || f.key.empty() ? f.value : std::string(f.key) + ": " + f.value) + "\n";
     return out;
   }
-  out = std::string(c.name) + ":";
-  for (size_t i = 1; i < words.size(); ++i) out += " " + std::string(words[i]);
-  if (ok)
-    for (const Field& f : r.fields) out += separator + (f.key.empty() ? f.value : std::string(f.key) + ": " + f.value);
-  return out + separator + status(r.code);
+  out.append(c.name).append(":");
+  for (size_t i = 1; i < words.size(); ++i) out.append(" ").append(words[i]);
+  if (ok) {
+    for (const Field& f : r.fields) {
+      out.push_back(separator);
+      if (!f.key.empty()) out.append(f.key).append(": ");
+      out.append(f.value);
+    }
+  }
+  out.push_back(separator);
+  return out.append(status(r.code));
 }
 
 }  // namespace
