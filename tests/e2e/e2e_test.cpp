@@ -51,19 +51,28 @@ class ConsoleSession : public ::testing::Test {
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   // Xvfb on a free display number, reachable through its local socket only.
+  // Many tests start their servers side by side: one that lost its display number to another
+  // is found by a client that cannot reach it, and started again.
   void StartX() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    e2e::SpawnOptions o;
-    o.pass_fd = fds[1];
-    o.stderr_file = path("xvfb.log");
-    xvfb_ = e2e::Spawn(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, o);
-    close(fds[1]);
-    const std::optional<std::string> number = e2e::ReadLine(fds[0], 30000);
-    close(fds[0]);
-    ASSERT_TRUE(number) << "Xvfb did not start";
-    display_ = ":" + *number;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      int fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      e2e::SpawnOptions o;
+      o.pass_fd = fds[1];
+      o.stderr_file = path("xvfb.log");
+      xvfb_ = e2e::Spawn(
+          {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, o);
+      close(fds[1]);
+      const std::optional<std::string> number = e2e::ReadLine(fds[0], 30000);
+      close(fds[0]);
+      ASSERT_TRUE(number) << "Xvfb did not start";
+      display_ = ":" + *number;
+      e2e::SpawnOptions quiet = X();
+      quiet.stderr_file = "/dev/null";
+      if (Eventually([&] { return e2e::Run({"xdpyinfo"}, quiet).exit_code == 0; }, 5000)) return;
+      e2e::Stop(xvfb_.pid);
+    }
+    FAIL() << "no reachable Xvfb display";
   }
 
   void StartSim() {
