@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 namespace host {
 namespace {
@@ -39,7 +40,11 @@ uint64_t HostClock::now_us() const {
   return now_ns() / 1000;
 }
 
-void HostClock::wait_until(uint64_t deadline_us) {
+void HostClock::wait_until(uint64_t deadline_us) { wait(deadline_us, true); }
+
+void HostClock::doze_until(uint64_t deadline_us) { wait(deadline_us, false); }
+
+void HostClock::wait(uint64_t deadline_us, bool lines_end_it) {
   uint64_t until_us = deadline_us;
   if (participant_) until_us = participant_->before_wait(now_us(), deadline_us);
 
@@ -52,16 +57,47 @@ void HostClock::wait_until(uint64_t deadline_us) {
     timeout = {static_cast<time_t>(span / 1'000'000'000u), static_cast<long>(span % 1'000'000'000u)};
     timeout_or_none = &timeout;
   }
-  pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {participant_ ? participant_->wake_fd() : -1, POLLIN, 0}};
-  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-  const int ready = ::ppoll(fds, count, timeout_or_none, nullptr);
-  if (ready > 0 && (fds[0].revents & POLLIN)) {
+  fds_.clear();
+  fds_.push_back({wake_fd_, POLLIN, 0});
+  const int participant_fd = participant_ ? participant_->wake_fd() : -1;
+  if (participant_fd >= 0) fds_.push_back({participant_fd, POLLIN, 0});
+  const size_t first_line = fds_.size();
+  if (lines_end_it) {
+    for (const Line& line : lines_) fds_.push_back({line.fd, POLLIN, 0});
+  }
+  const int ready = ::ppoll(fds_.data(), fds_.size(), timeout_or_none, nullptr);
+  if (ready > 0 && (fds_[0].revents & POLLIN)) {
     uint64_t wakes = 0;
     if (::read(wake_fd_, &wakes, sizeof wakes) < 0) {
       // Another wait took it first: nothing is lost, the wake has done its work.
     }
   }
-  if (participant_) participant_->after_wait(ready > 0 && count == 2 && fds[1].revents != 0);
+  // A doze did not look at the lines: what came meanwhile is for them to read. Input that shows
+  // only once the deadline has passed is left to the next wait, which finds it at once: as far
+  // as the clock can tell it came at the deadline, and a caller that looks at its deadline
+  // for what came before (the transmitter just empty) must not count it.
+  const bool in_time = ready > 0 && (timeout_or_none == nullptr || now_ns() < until_us * 1000);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const short seen = !lines_end_it ? short{POLLIN} : in_time ? fds_[first_line + i].revents : short{0};
+    lines_[i].events = static_cast<short>(lines_[i].events | seen);
+  }
+  if (participant_) participant_->after_wait(ready > 0 && participant_fd >= 0 && fds_[1].revents != 0);
+}
+
+void HostClock::watch_line(int fd) {
+  unwatch_line(fd);
+  lines_.push_back({fd, POLLIN});  // what came before the first wait is there to read as well
+}
+
+void HostClock::unwatch_line(int fd) {
+  std::erase_if(lines_, [fd](const Line& line) { return line.fd == fd; });
+}
+
+short HostClock::take_line_events(int fd) {
+  for (Line& line : lines_) {
+    if (line.fd == fd) return std::exchange(line.events, short{0});
+  }
+  return 0;
 }
 
 void HostClock::wake() {
