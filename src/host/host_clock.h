@@ -1,6 +1,4 @@
 #pragma once
-#include <poll.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -26,9 +24,10 @@ class WaitParticipant {
 // The real clock. Its wait returns at the deadline to the microsecond, or at once when a
 // serial line's descriptor has input, a host thread calls wake() (a key from the terminal, a
 // signal) or the participant's descriptor has input. A doze is the same wait without the
-// serial lines. It sleeps in the kernel meanwhile: no polling. Made in the main flow: that
-// thread's timed waits, its own and any other, end at their deadline instead of the kernel's
-// grouping slack.
+// serial lines. It sleeps in the kernel meanwhile: no polling. The descriptors stay registered
+// with the kernel between waits (epoll), so that a wait costs little more than the sleep. Made
+// in the main flow: that thread's timed waits, its own and any other, end at their deadline
+// instead of the kernel's grouping slack.
 class HostClock final : public pc::Clock {
  public:
   HostClock();
@@ -44,17 +43,19 @@ class HostClock final : public pc::Clock {
   void wake();
 
   // The window joins the wait while it is open; nullptr leaves it. From the main flow only.
-  void set_participant(WaitParticipant* participant) { participant_ = participant; }
+  void set_participant(WaitParticipant* participant);
 
   // A serial line's descriptor, read by the line itself in the main flow. From the main flow only.
   void watch_line(int fd);
   void unwatch_line(int fd);
   // What the waits saw on a watched descriptor since the last call, as poll()'s revents:
-  // POLLIN too after a doze, which did not look. 0 for nothing, so that the line need not read.
+  // POLLIN too after a doze, which did not look, and always for one not watched. 0 for
+  // nothing, so that the line need not read.
   short take_line_events(int fd);
 
  private:
   void wait(uint64_t deadline_us, bool lines_end_it);
+  void follow_participant_fd();
 
   struct Line {
     int fd;
@@ -62,9 +63,11 @@ class HostClock final : public pc::Clock {
   };
 
   int wake_fd_ = -1;  // an eventfd
+  // Two sets: everything, and everything but the lines (for a doze).
+  int all_fd_ = -1, quiet_fd_ = -1;
   WaitParticipant* participant_ = nullptr;
+  int participant_fd_ = -1;  // as registered in both sets
   std::vector<Line> lines_;
-  std::vector<pollfd> fds_;  // the wait's, kept to spare an allocation a wait
 };
 
 }  // namespace host

@@ -49,9 +49,9 @@ bool Machine::service() {
 }
 
 void Machine::poll_sources() {
-  // A source may add or remove sources while it is polled (a window opening): walk a copy.
-  const std::vector<EventSource*> sources = sources_;
-  for (EventSource* source : sources) source->poll();
+  // A source may add or remove sources while it is polled (a window closing): by index, which
+  // stays valid, and without a copy at every waiting point. One passed over is polled next time.
+  for (size_t i = 0; i < sources_.size(); ++i) sources_[i]->poll();
 }
 
 void Machine::act_on_ends() {
