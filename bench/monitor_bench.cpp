@@ -178,11 +178,41 @@ double CpuNs(pid_t pid) {
   return total;
 }
 
-// Share of one core over the span, in per cent.
-double CpuPercent(pid_t pid, double seconds) {
+// Times each thread of a process went to sleep, the main flow's apart: every wake-up costs the
+// processor its round trip through the scheduler.
+struct Sleeps {
+  double main = 0, others = 0;
+};
+
+Sleeps SleepCount(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  Sleeps sleeps;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::istringstream in(ReadFile(dir + "/" + e->d_name + "/status"));
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) != 0) continue;
+        const double n = std::atof(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+        (std::atoi(e->d_name) == pid ? sleeps.main : sleeps.others) += n;
+      }
+    }
+    closedir(d);
+  }
+  return sleeps;
+}
+
+// Share of one core over the span, in per cent; the sleeps a second in `rates`.
+double CpuPercent(pid_t pid, double seconds, Sleeps* rates = nullptr) {
+  const Sleeps sleeps0 = SleepCount(pid);
   const double cpu0 = CpuNs(pid), t0 = NowUs();
   Sleep(seconds);
   const double cpu1 = CpuNs(pid), t1 = NowUs();
+  const Sleeps sleeps1 = SleepCount(pid);
+  if (rates) {
+    rates->main = (sleeps1.main - sleeps0.main) * 1e6 / (t1 - t0);
+    rates->others = (sleeps1.others - sleeps0.others) * 1e6 / (t1 - t0);
+  }
   return 100.0 * (cpu1 - cpu0) / ((t1 - t0) * 1000.0);
 }
 
@@ -364,7 +394,8 @@ int main(int argc, char** argv) {
   Sleep(3);  // a few passes first
 
   const double monitor_start = NowUs();
-  const double cpu_monitoring = CpuPercent(console, seconds);
+  Sleeps sleeps_monitoring;
+  const double cpu_monitoring = CpuPercent(console, seconds, &sleeps_monitoring);
   const double monitor_end = NowUs();
 
   Capture(children, {"xdotool", "key", "--window", window, "s"}, {display}, 10);
@@ -483,6 +514,8 @@ int main(int argc, char** argv) {
       Fixed((rigctl_line_us - rigctl_schedule_us) / 1000, 1, " ms"), "");
   Row("CPU while monitoring (% of a core)", Fixed(cpu_monitoring, 2, " %"),
       Fixed(100 * rigctl_cpu_us / rigctl_wall_us, 2, " %"), "<= 0.5 %");
+  Row("  wake-ups a second: main flow", Fixed(sleeps_monitoring.main, 0), "", "");
+  Row("  wake-ups a second: other threads", Fixed(sleeps_monitoring.others, 0), "", "");
   Row("CPU with scanning off", Fixed(cpu_idle, 3, " %"), "", "<= 0.1 %");
   Row("CPU at the port question", Fixed(cpu_question, 3, " %"), "", "0");
   Row("peak RSS (VmHWM)", Fixed(rss_mb, 1, " MB"),

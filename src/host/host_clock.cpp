@@ -1,13 +1,16 @@
 #include "host/host_clock.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <initializer_list>
 #include <system_error>
+#include <utility>
 
 namespace host {
 namespace {
@@ -24,14 +27,35 @@ void keep_timers_exact() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
+// Watches the descriptor's input in the set. The lines are told epoll's bits as poll()'s,
+// which are the same on Linux.
+static_assert(EPOLLIN == POLLIN && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR);
+bool add(int set_fd, int fd) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  return ::epoll_ctl(set_fd, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
 }  // namespace
 
-HostClock::HostClock() : wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-  if (wake_fd_ < 0) throw std::system_error(errno, std::generic_category(), "the clock's wake descriptor");
+HostClock::HostClock()
+    : wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      all_fd_(::epoll_create1(EPOLL_CLOEXEC)),
+      quiet_fd_(::epoll_create1(EPOLL_CLOEXEC)) {
+  if (wake_fd_ < 0 || all_fd_ < 0 || quiet_fd_ < 0 || !add(all_fd_, wake_fd_) || !add(quiet_fd_, wake_fd_)) {
+    const int err = errno;
+    for (const int fd : {wake_fd_, all_fd_, quiet_fd_}) {
+      if (fd >= 0) ::close(fd);
+    }
+    throw std::system_error(err, std::generic_category(), "the clock's wake descriptors");
+  }
   keep_timers_exact();
 }
 
 HostClock::~HostClock() {
+  ::close(quiet_fd_);
+  ::close(all_fd_);
   ::close(wake_fd_);
 }
 
@@ -39,9 +63,32 @@ uint64_t HostClock::now_us() const {
   return now_ns() / 1000;
 }
 
-void HostClock::wait_until(uint64_t deadline_us) {
+void HostClock::wait_until(uint64_t deadline_us) { wait(deadline_us, true); }
+
+void HostClock::doze_until(uint64_t deadline_us) { wait(deadline_us, false); }
+
+void HostClock::set_participant(WaitParticipant* participant) {
+  participant_ = participant;
+  follow_participant_fd();
+}
+
+void HostClock::follow_participant_fd() {
+  const int fd = participant_ ? participant_->wake_fd() : -1;
+  if (fd == participant_fd_) return;
+  // The old descriptor may be closed already, which took it out of the sets.
+  if (participant_fd_ >= 0) {
+    ::epoll_ctl(all_fd_, EPOLL_CTL_DEL, participant_fd_, nullptr);
+    ::epoll_ctl(quiet_fd_, EPOLL_CTL_DEL, participant_fd_, nullptr);
+  }
+  participant_fd_ = fd >= 0 && add(all_fd_, fd) && add(quiet_fd_, fd) ? fd : -1;
+}
+
+void HostClock::wait(uint64_t deadline_us, bool lines_end_it) {
   uint64_t until_us = deadline_us;
-  if (participant_) until_us = participant_->before_wait(now_us(), deadline_us);
+  if (participant_) {
+    until_us = participant_->before_wait(now_us(), deadline_us);
+    follow_participant_fd();
+  }
 
   timespec timeout{};
   timespec* timeout_or_none = nullptr;
@@ -52,16 +99,50 @@ void HostClock::wait_until(uint64_t deadline_us) {
     timeout = {static_cast<time_t>(span / 1'000'000'000u), static_cast<long>(span % 1'000'000'000u)};
     timeout_or_none = &timeout;
   }
-  pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {participant_ ? participant_->wake_fd() : -1, POLLIN, 0}};
-  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-  const int ready = ::ppoll(fds, count, timeout_or_none, nullptr);
-  if (ready > 0 && (fds[0].revents & POLLIN)) {
-    uint64_t wakes = 0;
-    if (::read(wake_fd_, &wakes, sizeof wakes) < 0) {
-      // Another wait took it first: nothing is lost, the wake has done its work.
+  epoll_event events[8];
+  const int ready = ::epoll_pwait2(lines_end_it ? all_fd_ : quiet_fd_, events, 8, timeout_or_none, nullptr);
+  // Input on a line that shows only once the deadline has passed is left to the next wait,
+  // which finds it at once: as far as the clock can tell it came at the deadline, and a caller
+  // that looks at its deadline for what came before (the transmitter just empty) must not count it.
+  bool participant_ready = false;
+  for (int i = 0; i < ready; ++i) {
+    const int fd = events[i].data.fd;
+    if (fd == wake_fd_) {
+      uint64_t wakes = 0;
+      if (::read(wake_fd_, &wakes, sizeof wakes) < 0) {
+        // Another wait took it first: nothing is lost, the wake has done its work.
+      }
+    } else if (fd == participant_fd_) {
+      participant_ready = true;
+    } else if (timeout_or_none == nullptr || now_ns() < until_us * 1000) {
+      for (Line& line : lines_) {
+        if (line.fd == fd) line.events = static_cast<short>(line.events | static_cast<short>(events[i].events));
+      }
     }
   }
-  if (participant_) participant_->after_wait(ready > 0 && count == 2 && fds[1].revents != 0);
+  // A doze did not look at the lines: what came meanwhile is for them to read.
+  if (!lines_end_it) {
+    for (Line& line : lines_) line.events = static_cast<short>(line.events | POLLIN);
+  }
+  if (participant_) participant_->after_wait(participant_ready);
+}
+
+void HostClock::watch_line(int fd) {
+  unwatch_line(fd);
+  if (!add(all_fd_, fd)) return;  // the line then reads at every look instead
+  lines_.push_back({fd, POLLIN});  // what came before the first wait is there to read as well
+}
+
+void HostClock::unwatch_line(int fd) {
+  if (std::erase_if(lines_, [fd](const Line& line) { return line.fd == fd; }) != 0)
+    ::epoll_ctl(all_fd_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+short HostClock::take_line_events(int fd) {
+  for (Line& line : lines_) {
+    if (line.fd == fd) return std::exchange(line.events, short{0});
+  }
+  return POLLIN;  // not watched: worth a look every time
 }
 
 void HostClock::wake() {

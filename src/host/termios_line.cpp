@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "host/host_clock.h"
@@ -20,9 +21,9 @@ namespace host {
 
 namespace {
 
-// Bytes the main flow has not taken yet; beyond this the newest are dropped, as a UART overruns.
+// Bytes the UART has not taken yet; beyond this the newest are dropped, as a UART overruns.
 constexpr size_t kIncomingLimit = 65536;
-constexpr int kRetryMs = 1000;
+constexpr uint64_t kRetryUs = 1'000'000;
 // How long a close waits for written bytes to leave: 4800 baud sends 436 bytes a second.
 constexpr int kDrainMs = 1000;
 
@@ -69,6 +70,12 @@ TermiosLine::TermiosLine(std::string path, std::string label, mp::link::Notices&
 
 TermiosLine::~TermiosLine() { close(); }
 
+uint64_t TermiosLine::now_us() const {
+  if (clock_) return clock_->now_us();
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 int TermiosLine::attach() {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -88,8 +95,9 @@ int TermiosLine::attach() {
   note_device_settings(fd, earlier);
   apply_settings();
   tcflush(fd, TCIFLUSH);  // what came before the program opened the line is not for it
-  // A device going away shows up in the reader, so errors here need no handling.
+  // A device going away shows up when the line reads, so errors here need no handling.
   host::set_modem_lines(fd, dtr_, rts_);
+  if (clock_) clock_->watch_line(fd);
   return 0;
 }
 
@@ -100,6 +108,7 @@ void TermiosLine::apply_settings() {
 }
 
 void TermiosLine::detach() {
+  if (clock_) clock_->unwatch_line(fd_);
   // Whatever can still be put back is; on a device that has gone, these calls just fail.
   forget_device_settings(fd_);
   tcsetattr(fd_, TCSANOW, &saved_);
@@ -117,85 +126,58 @@ void TermiosLine::post(const NoticeText& text) {
 }
 
 void TermiosLine::post_reports() {
+  if (reports_.empty()) return;
   std::vector<NoticeText> reports;
-  {
-    std::lock_guard lock(mutex_);
-    reports.swap(reports_);
-  }
+  reports.swap(reports_);
   for (const NoticeText& r : reports) post(r);
 }
 
 void TermiosLine::open(const pc::LineSettings& settings, bool dtr, bool rts) {
   close();
-  int err = 0;
-  bool started = false;
-  {
-    std::lock_guard lock(mutex_);
-    settings_ = settings;
-    dtr_ = dtr;
-    rts_ = rts;
-    write_failed_ = false;
-    err = attach();
-    lost_ = err != 0;
-    away_reason_ = reason_of(err);
-    if (err == 0 || worth_retrying(err)) {
-      const FdReader::Wait first = lost_ ? FdReader::Wait{-1, kRetryMs} : FdReader::Wait{fd_, -1};
-      started = reader_.start(first, [this](short revents) { return on_reader_event(revents); });
-      if (!started) {
-        const int start_err = errno;
-        if (fd_ >= 0) detach();
-        if (err == 0) err = start_err;
-      }
-    }
-  }
+  settings_ = settings;
+  dtr_ = dtr;
+  rts_ = rts;
+  const int err = attach();
+  lost_ = err != 0;
+  away_reason_ = reason_of(err);
+  retry_at_us_ = now_us() + kRetryUs;
   last_error_.clear();
   if (err != 0) post(open_error(err));
   post_reports();
-  open_ = started;
+  open_ = err == 0 || worth_retrying(err);
 }
 
 void TermiosLine::close() {
   if (!open_) return;
-  reader_.stop();
-  std::lock_guard lock(mutex_);
   if (fd_ >= 0) {
     drain_output(fd_, kDrainMs);  // with the modem lines still up: some converters live on them
     dtr_ = rts_ = false;
     host::set_modem_lines(fd_, false, false);
     detach();
   }
-  lost_ = write_failed_ = false;
-  incoming_.clear();
+  lost_ = false;
   reports_.clear();
   received_.clear();
   open_ = false;
 }
 
 void TermiosLine::configure(const pc::LineSettings& settings) {
-  {
-    std::lock_guard lock(mutex_);
-    settings_ = settings;
-    if (fd_ < 0 || lost_) return;  // applied when the device is back
-    apply_settings();
-  }
+  settings_ = settings;
+  if (fd_ < 0 || lost_) return;  // applied when the device is back
+  apply_settings();
   post_reports();
 }
 
 void TermiosLine::set_modem_lines(bool dtr, bool rts) {
-  std::lock_guard lock(mutex_);
   dtr_ = dtr;
   rts_ = rts;
   if (fd_ >= 0 && !lost_) host::set_modem_lines(fd_, dtr_, rts_);
 }
 
 void TermiosLine::transmit(uint8_t byte) {
-  std::lock_guard lock(mutex_);
-  if (fd_ < 0 || lost_ || write_failed_) return;  // bytes for a device that is away are lost
+  if (fd_ < 0 || lost_) return;  // bytes for a device that is away are lost
   // A full output buffer (EAGAIN) drops the byte: the line runs no faster than its rate.
-  if (::write(fd_, &byte, 1) < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) {
-    write_failed_ = true;
-    reader_.nudge();
-  }
+  if (::write(fd_, &byte, 1) < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) detach_lost();
 }
 
 std::optional<uint8_t> TermiosLine::receive() {
@@ -206,67 +188,65 @@ std::optional<uint8_t> TermiosLine::receive() {
 }
 
 void TermiosLine::poll() {
-  {
-    std::lock_guard lock(mutex_);
-    received_.insert(received_.end(), incoming_.begin(), incoming_.end());
-    incoming_.clear();
+  if (open_) {
+    if (lost_) {
+      if (now_us() >= retry_at_us_) retry();
+    } else {
+      read_input();
+    }
   }
   post_reports();
 }
 
-bool TermiosLine::connected() const {
-  std::lock_guard lock(mutex_);
-  return fd_ >= 0 && !lost_;
-}
+uint64_t TermiosLine::next_event_us() const { return open_ && lost_ ? retry_at_us_ : pc::kNever; }
+
+bool TermiosLine::connected() const { return fd_ >= 0 && !lost_; }
 
 void TermiosLine::detach_lost() {
   detach();
   lost_ = true;
+  retry_at_us_ = now_us() + kRetryUs;
   away_reason_ = ENOENT;  // "device lost" says that already
-  write_failed_ = false;
   reports_.push_back(device_lost_text(label_, path_));
-  if (clock_) clock_->wake();
 }
 
-FdReader::Wait TermiosLine::retry() {
+void TermiosLine::retry() {
+  retry_at_us_ = now_us() + kRetryUs;
   const size_t earlier_reports = reports_.size();
   const int err = attach();
   if (err != 0) {
     if (reason_of(err) != away_reason_) {
       away_reason_ = reason_of(err);
       reports_.push_back(open_error(err));
-      if (clock_) clock_->wake();
     }
-    return {-1, kRetryMs};
+    return;
   }
   lost_ = false;
   // Before what attach() may have found about the settings, so that that stays on show.
   reports_.insert(reports_.begin() + ptrdiff_t(earlier_reports), back_again_text(label_));
-  if (clock_) clock_->wake();
-  return {fd_, -1};
 }
 
-FdReader::Wait TermiosLine::on_reader_event(short revents) {
-  std::lock_guard lock(mutex_);
-  if (lost_) return retry();  // a second has gone by
-  if (write_failed_) {
-    detach_lost();
-    return {-1, kRetryMs};
-  }
-  if (revents & POLLIN) {
+void TermiosLine::read_input() {
+  // The clock's wait says when there is something to read; without one, every look reads.
+  const short events = clock_ ? clock_->take_line_events(fd_) : short{POLLIN};
+  if (events & POLLIN) {
     std::array<uint8_t, 256> buffer{};
-    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-    if (n > 0) {
-      const size_t room = kIncomingLimit - std::min(kIncomingLimit, incoming_.size());
-      incoming_.insert(incoming_.end(), buffer.begin(), buffer.begin() + std::min<ssize_t>(n, ssize_t(room)));
-      if (clock_) clock_->wake();
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      detach_lost();  // a read of 0 is a hang-up: the far end of a pseudo-terminal closed
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+      if (n > 0) {
+        const size_t room = kIncomingLimit - std::min(kIncomingLimit, received_.size());
+        received_.insert(received_.end(), buffer.begin(), buffer.begin() + std::min<ssize_t>(n, ssize_t(room)));
+        if (size_t(n) < buffer.size()) return;  // all there was
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n == 0 || errno != EAGAIN) detach_lost();  // a read of 0 is a hang-up: the far end of a pseudo-terminal closed
+        return;
+      }
     }
-  } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
-    detach_lost();  // never watched again, so never reported again at once
+  } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+    detach_lost();
   }
-  return lost_ ? FdReader::Wait{-1, kRetryMs} : FdReader::Wait{fd_, -1};
 }
 
 }  // namespace host

@@ -3,13 +3,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/closed_at_exit.h"
-#include "host/fd_reader.h"
 #include "host/line_notice_text.h"
 #include "host/line_settings.h"
 #include "link/notices.h"
@@ -21,12 +19,14 @@ class HostClock;
 
 // A serial device or pseudo-terminal behind a UART. Held exclusively while open (TIOCEXCL,
 // and the advisory lock other serial programs honour, which binds root too), so no second
-// program can interleave bytes on the radio's line. A reader thread collects received bytes
-// and wakes the clock; poll() hands them to the main flow. A device that goes away (an adapter
-// pulled, the far end of a pseudo-terminal gone), or is not there, busy or not allowed when
-// the line opens, is tried again about once a second and gets the current settings and modem
+// program can interleave bytes on the radio's line. The clock's wait watches the descriptor,
+// and poll() reads what has come, in the main flow: no thread of its own, no wake-up but the
+// main flow's. A device that goes away (an adapter pulled, the far end of a pseudo-terminal
+// gone), or is not there, busy or not allowed when the line opens, is tried again about once
+// a second (poll() does, next_event_us() says when) and gets the current settings and modem
 // lines when it opens. Problems are posted as short notices; last_error() says more.
-// Everything except close_all() belongs to the main flow.
+// Everything belongs to the main flow; close_all() may also run from std::terminate. Without
+// a clock (a line only held open) poll() reads at every call.
 class TermiosLine final : public pc::SerialLine {
  public:
   TermiosLine(std::string path, std::string label, mp::link::Notices& notices, HostClock* clock);
@@ -46,6 +46,8 @@ class TermiosLine final : public pc::SerialLine {
   void transmit(uint8_t byte) override;
   std::optional<uint8_t> receive() override;
   void poll() override;
+  // The next try while the device is away.
+  uint64_t next_event_us() const override;
 
   // True while the device is there (open, not away).
   bool connected() const;
@@ -58,38 +60,35 @@ class TermiosLine final : public pc::SerialLine {
 
  private:
   // Opens the path and sets the device up; 0 or the errno of what failed. Fills fd_ and
-  // saved_ on success. mutex_ held.
+  // saved_ on success.
   int attach();
-  void detach();       // puts the device back and closes it; mutex_ held
-  void detach_lost();  // reader thread, mutex_ held
-  FdReader::Wait on_reader_event(short revents);  // reader thread
-  FdReader::Wait retry();                         // reader thread, mutex_ held
-  void apply_settings();                          // mutex_ held
+  void detach();  // puts the device back and closes it
+  void detach_lost();
+  void retry();
+  void read_input();
+  void apply_settings();
+  uint64_t now_us() const;
   NoticeText open_error(int err) const;
-  void post(const NoticeText& text);  // main flow
-  void post_reports();         // main flow
+  void post(const NoticeText& text);
+  void post_reports();
 
   const std::string path_, label_;
   mp::link::Notices& notices_;
   HostClock* clock_;
 
   bool open_ = false;
-  std::deque<uint8_t> received_;  // main flow
+  std::deque<uint8_t> received_;
 
-  // Shared with the reader thread, under mutex_. fd_ changes only in the reader while it runs.
-  mutable std::mutex mutex_;
   int fd_ = -1;
-  bool lost_ = false;          // device away; the reader tries it again once a second
+  bool lost_ = false;          // device away; tried again once a second
+  uint64_t retry_at_us_ = 0;
   int away_reason_ = 0;        // what the last try found, so that only a change is reported
-  bool write_failed_ = false;  // transmit saw the device go; the reader closes it
   termios saved_{};
   pc::LineSettings settings_;
   bool dtr_ = false, rts_ = false;
-  std::deque<uint8_t> incoming_;
-  std::vector<NoticeText> reports_;  // for the main flow to post
+  std::vector<NoticeText> reports_;  // to post at the next poll()
 
   std::string last_error_;
-  FdReader reader_;
   ClosedAtExit closed_at_exit_{*this};  // first to go: no end of the program reaches a half-gone line
 };
 

@@ -105,12 +105,24 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
   // The first byte takes its own character time on the line; each one after it may follow
   // after a pause of the radio's, as long as no gap exceeds the margin.
   uint64_t deadline = machine_.clock().now_us() + char_us + gap_us;
+  // The radio sends a reply back to back: from the first bytes, taken as they come, the rest
+  // are due one character time apart, and the wait dozes until the last one is instead of
+  // waking for each. Any still missing then come one wait at a time, as from a radio that pauses.
+  bool rest_known = false;
+  uint64_t rest_due = 0;
   while (reply.length() < n) {
+    const uint64_t now = machine_.clock().now_us();
     if (driver_.SerialDataReady()) {
-      reply.append(driver_.SerialReadByte());
-      deadline = machine_.clock().now_us() + gap_us;
-    } else if (machine_.clock().now_us() < deadline) {
-      machine_.halt_until(deadline);
+      while (reply.length() < n && driver_.SerialDataReady()) reply.append(driver_.SerialReadByte());
+      deadline = now + gap_us;
+      if (!rest_known) rest_due = now + static_cast<uint64_t>(n - reply.length()) * char_us;
+      rest_known = true;
+    } else if (now < deadline) {
+      if (now < rest_due) {
+        machine_.doze_until(std::min(rest_due, deadline));
+      } else {
+        machine_.halt_until(deadline);
+      }
     } else {
       break;
     }

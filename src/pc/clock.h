@@ -14,6 +14,9 @@ class Clock {
   // Returns at the deadline, or earlier when a host event (a received byte, a key, a window
   // event) arrives. Callers loop; an early return is never an error.
   virtual void wait_until(uint64_t deadline_us) = 0;
+  // The same wait, except that received serial bytes do not end it: for bytes known to be on
+  // their way, taken all at once when it ends. Keys and window events still end it.
+  virtual void doze_until(uint64_t deadline_us) { wait_until(deadline_us); }
 };
 
 }  // namespace pc

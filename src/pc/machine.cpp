@@ -19,6 +19,7 @@ Uart8250& Machine::install_uart(int index, uint16_t base, SerialLine& line) {
   bus_.map(base, 8, *uarts_[index]);
   bios_.set_com_base(index, base);
   add_source(line);
+  lines_.push_back(&line);
   return *uarts_[index];
 }
 
@@ -48,9 +49,9 @@ bool Machine::service() {
 }
 
 void Machine::poll_sources() {
-  // A source may add or remove sources while it is polled (a window opening): walk a copy.
-  const std::vector<EventSource*> sources = sources_;
-  for (EventSource* source : sources) source->poll();
+  // A source may add or remove sources while it is polled (a window closing): by index, which
+  // stays valid, and without a copy at every waiting point. One passed over is polled next time.
+  for (size_t i = 0; i < sources_.size(); ++i) sources_[i]->poll();
 }
 
 void Machine::act_on_ends() {
@@ -70,9 +71,12 @@ bool Machine::check_point() {
   return service();
 }
 
-uint64_t Machine::next_event_us() const {
+uint64_t Machine::next_event_us(bool lines_count) const {
   uint64_t next = kNever;
-  for (const EventSource* source : sources_) next = std::min(next, source->next_event_us());
+  for (const EventSource* source : sources_) {
+    if (lines_count || std::find(lines_.begin(), lines_.end(), source) == lines_.end())
+      next = std::min(next, source->next_event_us());
+  }
   for (const auto& uart : uarts_) {
     if (uart) next = std::min(next, uart->next_event_us());
   }
@@ -82,8 +86,15 @@ uint64_t Machine::next_event_us() const {
 void Machine::halt_until(uint64_t deadline_us) {
   // An interrupt already waiting ends the halt at once, as on the processor.
   if (check_point()) return;
-  const uint64_t wake = std::min(deadline_us, next_event_us());
+  const uint64_t wake = std::min(deadline_us, next_event_us(true));
   if (wake > clock_.now_us()) clock_.wait_until(wake);
+  check_point();
+}
+
+void Machine::doze_until(uint64_t deadline_us) {
+  check_point();
+  const uint64_t wake = std::min(deadline_us, next_event_us(false));
+  if (wake > clock_.now_us()) clock_.doze_until(wake);
   check_point();
 }
 

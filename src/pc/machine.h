@@ -52,6 +52,9 @@ class Machine {
   // Waits for the next interrupt, a host event or the deadline, without spinning. Returns
   // after at most one wait; callers loop on their own condition.
   void halt_until(uint64_t deadline_us);
+  // The same, except that the serial lines' bytes do not end the wait, nor does their next
+  // byte's time: they are taken in when it ends. Keys, window events and the transmitter do.
+  void doze_until(uint64_t deadline_us);
   // Waits until the clock reaches the deadline, interrupts and host events served meanwhile.
   void sleep_until(uint64_t deadline_us);
 
@@ -78,7 +81,7 @@ class Machine {
   };
 
  private:
-  uint64_t next_event_us() const;
+  uint64_t next_event_us(bool lines_count) const;
   void poll_sources();
 
   Clock& clock_;
@@ -89,6 +92,7 @@ class Machine {
   TerminationChain chain_;
   std::unique_ptr<Uart8250> uarts_[6];
   std::vector<EventSource*> sources_;
+  std::vector<const EventSource*> lines_;  // the serial lines among them
   void act_on_ends();
 
   std::atomic<int> pending_signal_{0};

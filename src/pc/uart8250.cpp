@@ -60,7 +60,10 @@ void Uart8250::update() {
   update_irq();
 }
 
-uint64_t Uart8250::next_event_us() const { return thr_ ? shift_busy_until_us_ : kNever; }
+uint64_t Uart8250::next_event_us() const {
+  // A held byte moves on, or the last one has left (TEMT): either when the shift register frees.
+  return thr_ || clock_.now_us() < shift_busy_until_us_ ? shift_busy_until_us_ : kNever;
+}
 
 uint8_t Uart8250::read(uint16_t offset) {
   advance_transmitter();

@@ -32,7 +32,7 @@ class Uart8250 final : public IoDevice {
 
   // Brings the model up to the clock: moves a held THR byte on, latches a received byte.
   void update();
-  // When the transmitter next changes state; kNever when idle.
+  // When the transmitter next changes state (THRE, TEMT); kNever when idle.
   uint64_t next_event_us() const;
 
   LineSettings settings() const;

@@ -1,6 +1,7 @@
 #include "host/host_clock.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -98,6 +99,53 @@ TEST(HostClock, TheParticipantsDescriptorEndsTheWaitAndItsAnswerSetsHowLong) {
   start = clock.now_us();
   clock.wait_until(start + 1'000);
   EXPECT_EQ(window.befores, 3);
+}
+
+// A serial line's descriptor, played by a pipe.
+TEST(HostClock, AWatchedLineEndsAWaitButNotADozeAndItsInputIsToldToTheLine) {
+  host::HostClock clock;
+  int line[2];
+  ASSERT_EQ(pipe(line), 0);
+  clock.watch_line(line[0]);
+  EXPECT_EQ(clock.take_line_events(line[0]), POLLIN) << "what came before the first wait is worth a look";
+  EXPECT_EQ(clock.take_line_events(line[0]), 0);
+
+  std::thread radio([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(write(line[1], "x", 1), 1);
+  });
+  uint64_t start = clock.now_us();
+  clock.wait_until(start + kLongUs);
+  EXPECT_LT(clock.now_us() - start, kLongUs / 2);
+  radio.join();
+  EXPECT_EQ(clock.take_line_events(line[0]), POLLIN);
+
+  // Unread input does not end a doze; the line is told to look afterwards. A wake still ends it.
+  start = clock.now_us();
+  clock.doze_until(start + 30'000);
+  EXPECT_GE(clock.now_us(), start + 30'000);
+  EXPECT_EQ(clock.take_line_events(line[0]), POLLIN);
+  clock.wake();
+  start = clock.now_us();
+  clock.doze_until(start + kLongUs);
+  EXPECT_LT(clock.now_us() - start, kLongUs / 2);
+
+  // Once read, a wait that runs out tells the line nothing.
+  char byte = 0;
+  EXPECT_EQ(read(line[0], &byte, 1), 1);
+  clock.take_line_events(line[0]);
+  clock.wait_until(clock.now_us() + 1'000);
+  EXPECT_EQ(clock.take_line_events(line[0]), 0);
+
+  // No longer watched: its input ends no wait, and the line looks every time.
+  clock.unwatch_line(line[0]);
+  EXPECT_EQ(write(line[1], "y", 1), 1);
+  start = clock.now_us();
+  clock.wait_until(start + 20'000);
+  EXPECT_GE(clock.now_us(), start + 20'000);
+  EXPECT_EQ(clock.take_line_events(line[0]), POLLIN);
+  close(line[0]);
+  close(line[1]);
 }
 
 }  // namespace

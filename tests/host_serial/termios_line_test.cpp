@@ -161,6 +161,34 @@ TEST_F(TermiosLineTest, RoundTripAt4800_8N2RawAndEarlierSettingsBack) {
   EXPECT_EQ(errno, EIO);
 }
 
+// The main flow reads the line itself: bytes end the clock's wait, not its doze, and are
+// taken in by the poll after either.
+TEST_F(TermiosLineTest, BytesEndAWaitButNotADozeAndArriveEitherWay) {
+  Pty pty;
+  host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+  line.open(k4800_8N2, true, true);
+  ASSERT_TRUE(line.connected());
+  const auto taken = [&] {
+    line.poll();
+    Bytes got;
+    while (auto b = line.receive()) got.push_back(*b);
+    return got;
+  };
+  EXPECT_EQ(taken(), Bytes{});
+
+  pty.send({0x11, 0x22});
+  uint64_t start = clock.now_us();
+  clock.doze_until(start + 30'000);
+  EXPECT_GE(clock.now_us(), start + 30'000);
+  EXPECT_EQ(taken(), (Bytes{0x11, 0x22}));
+
+  pty.send({0x33});
+  start = clock.now_us();
+  clock.wait_until(start + 5'000'000);
+  EXPECT_LT(clock.now_us() - start, 2'500'000u);
+  EXPECT_EQ(taken(), Bytes{0x33});
+}
+
 TEST_F(TermiosLineTest, SpeedAndFramingFollowTheSettings) {
   struct Case {
     pc::LineSettings settings;

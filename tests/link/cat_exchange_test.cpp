@@ -214,6 +214,18 @@ int ReplyLength(const Bytes& command) {
   return command[4] == 0x10 ? 32 : command[4] == 0xF7 ? 5 : 6;
 }
 
+TEST_F(CatExchangeTest, ReplyAtTheLineRateIsTakenInAtItsLastByteWithoutAWaitForEachByte) {
+  OpenCom1();
+  const uint64_t t0 = Sent(kStatusUpdate);
+  const Bytes records = ReplyFor(LinkRig::ToBytes(kStatusUpdate), 32);
+  for (size_t i = 0; i < records.size(); ++i) com1().arrive_at(t0 + (i + 1) * kCharUs, records[i]);
+  const int polls = com1().polls;
+  EXPECT_EQ(ToBytes(cat.ReceiveCatReply(32)), records);
+  EXPECT_EQ(clock.now_us(), t0 + 32 * kCharUs) << "not at the last byte";
+  // Woken by the first byte, then dozing until the last: a few looks, not two a byte.
+  EXPECT_LE(com1().polls - polls, 6);
+}
+
 struct Tally {
   int short_or_garbled = 0;
   int whole_but_wrong = 0;

@@ -67,6 +67,8 @@ TEST_F(MachineTest, HaltWakesAtTheTransmittersNextEventOrTheDeadline) {
   EXPECT_EQ(clock.now_us(), 2292u);
   EXPECT_GT(line.polls, 0) << "sources are polled at waiting points";
   machine.halt_until(5'000);
+  EXPECT_EQ(clock.now_us(), 4584u) << "the last byte has left: the transmitter is empty";
+  machine.halt_until(5'000);
   EXPECT_EQ(clock.now_us(), 5'000u);
   machine.sleep_until(9'000);
   EXPECT_EQ(clock.now_us(), 9'000u);
@@ -78,6 +80,31 @@ TEST_F(MachineTest, HaltEndsAtOnceWhenAnInterruptIsAlreadyWaiting) {
   machine.halt_until(1'000'000);
   EXPECT_EQ(received, std::vector<uint8_t>{7});
   EXPECT_EQ(clock.now_us(), 0u) << "the halt waited on after the interrupt";
+}
+
+TEST_F(MachineTest, ADozeLetsTheLinesBytesComeAndTakesThemInAtItsEnd) {
+  open_port();
+  line.arrive_at(1'000, {1, 2});
+  line.arrive_at(3'000, 3);
+  machine.doze_until(5'000);
+  EXPECT_EQ(clock.now_us(), 5'000u) << "a byte of the line ended the doze";
+  EXPECT_EQ(received, (std::vector<uint8_t>{1, 2, 3}));
+
+  // Other sources still end it (a scripted key); a halt ends at the line's next byte.
+  struct KeyAt final : pc::EventSource {
+    uint64_t at_us = 6'000;
+    void poll() override {}
+    uint64_t next_event_us() const override { return at_us; }
+  } key;
+  machine.add_source(key);
+  line.arrive_at(7'000, 4);
+  machine.doze_until(9'000);
+  EXPECT_EQ(clock.now_us(), 6'000u);
+  key.at_us = pc::kNever;
+  machine.halt_until(9'000);
+  EXPECT_EQ(clock.now_us(), 7'000u);
+  EXPECT_EQ(received, (std::vector<uint8_t>{1, 2, 3, 4}));
+  machine.remove_source(key);
 }
 
 struct ChainLog {

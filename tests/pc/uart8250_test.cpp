@@ -60,6 +60,12 @@ TEST_F(UartTest, ThreFollowsTheLineRateForBackToBackBytes) {
   EXPECT_TRUE(uart.read(R::LSR) & pc::Uart8250::kLsrThre);
   EXPECT_EQ(line.sent, (ScriptLine::Bytes{0x11, 0x22}));
   EXPECT_EQ(line.sent_at_us, (std::vector<uint64_t>{10'000, 12'292}));
+  // The next change is TEMT, when the second byte has left too; then nothing.
+  EXPECT_FALSE(uart.read(R::LSR) & pc::Uart8250::kLsrTemt);
+  EXPECT_EQ(uart.next_event_us(), 12'292u + 2292u);
+  clock.advance_us(2292);
+  EXPECT_TRUE(uart.read(R::LSR) & pc::Uart8250::kLsrTemt);
+  EXPECT_EQ(uart.next_event_us(), pc::kNever);
 }
 
 TEST_F(UartTest, ReceivedBytesAreLatchedOneAtATimeAndRaiseTheIrqOnlyWithIerAndOut2) {
