@@ -34,104 +34,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
-double NowUs() {
-  using namespace std::chrono;
-  return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
-void Sleep(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
-std::string LoadAverage() {
-  std::istringstream in(ReadFile("/proc/loadavg"));
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
 
-// Children, ended in reverse order at the end (SIGTERM, then SIGKILL after 3 s), by pid.
-class Children {
- public:
-  ~Children() {
-    for (auto it = pids_.rbegin(); it != pids_.rend(); ++it) End(*it);
-  }
-  struct Spec {
-    std::vector<std::string> argv, env;  // env: NAME=value, added
-    int in = -1, out = -1, err = -1;     // /dev/null when -1
-    int keep = -1;                       // a further descriptor the child keeps
-  };
-  pid_t Start(const Spec& spec) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      for (const std::string& e : spec.env) putenv(strdup(e.c_str()));
-      const int null = open("/dev/null", O_RDWR);
-      dup2(spec.in >= 0 ? spec.in : null, 0);
-      dup2(spec.out >= 0 ? spec.out : null, 1);
-      dup2(spec.err >= 0 ? spec.err : null, 2);
-      for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != spec.keep) close(fd);
-      }
-      std::vector<char*> args;
-      for (const std::string& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    if (pid > 0) pids_.push_back(pid);
-    return pid;
-  }
-  // Its exit status, once it has ended within the limit.
-  std::optional<int> Wait(pid_t pid, double limit_s) {
-    const double end = NowUs() + limit_s * 1e6;
-    for (;;) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        std::erase(pids_, pid);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (NowUs() >= end) return std::nullopt;
-      Sleep(0.01);
-    }
-  }
-  std::optional<int> End(pid_t pid) {
-    kill(pid, SIGTERM);
-    std::optional<int> code = Wait(pid, 3);
-    if (!code) {
-      kill(pid, SIGKILL);
-      code = Wait(pid, 3);
-    }
-    return code;
-  }
 
- private:
-  std::vector<pid_t> pids_;
-};
-
-// One line from a descriptor, within the limit. Spinning, the line is seen within microseconds of
-// its writing, which places a child's clock on ours.
-std::optional<std::string> ReadLine(int fd, double limit_s, bool spin = false) {
-  std::string line;
-  const double end = NowUs() + limit_s * 1e6;
-  while (NowUs() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, spin ? 0 : 50) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) return std::nullopt;
-    if (c == '\n') return line;
-    line += c;
-  }
-  return std::nullopt;
-}
 
 // mpsim's log: "seconds rx|tx|-- bytes | meaning"; the commands it received.
 struct Received {
@@ -186,18 +97,7 @@ double CpuSeconds(pid_t pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
-}
 
-std::string Fixed(double v, int decimals, const char* unit = "") {
-  if (std::isnan(v)) return "n/a";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f%s", decimals, v, unit);
-  return text;
-}
 
 uint16_t FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -375,18 +275,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   Children children;
-  int display_pipe[2];
-  if (pipe(display_pipe) != 0) return 2;
-  const int xvfb_log = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  children.Start({{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp"},
-                  {},
-                  -1,
-                  -1,
-                  xvfb_log,
-                  display_pipe[1]});
-  close(display_pipe[1]);
-  const std::optional<std::string> display_number = ReadLine(display_pipe[0], 10);
+  const std::optional<std::string> display_number = StartXvfb(children, work);
   if (!display_number) {
     std::fprintf(stderr, "rigctl_bench: Xvfb did not start (%s/xvfb.log)\n", work.c_str());
     return 1;

@@ -1,0 +1,154 @@
+#pragma once
+// What the benchmarks share: time, files, child processes, lines from a descriptor, figures.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+inline double NowUs() {
+  using namespace std::chrono;
+  return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+inline void Sleep(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Children, ended in reverse order at the end (SIGTERM, then SIGKILL after 3 s), by pid.
+class Children {
+ public:
+  ~Children() {
+    for (auto it = pids_.rbegin(); it != pids_.rend(); ++it) End(*it);
+  }
+  struct Launch {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;     // NAME=value, added
+    int in = -1, out = -1, err = -1;  // /dev/null when -1
+    int keep = -1;                    // a further descriptor the child keeps
+  };
+  pid_t Start(const Launch& launch) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const std::string& e : launch.env) putenv(strdup(e.c_str()));
+      const int null = open("/dev/null", O_RDWR);
+      dup2(launch.in >= 0 ? launch.in : null, 0);
+      dup2(launch.out >= 0 ? launch.out : null, 1);
+      dup2(launch.err >= 0 ? launch.err : null, 2);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != launch.keep) close(fd);
+      }
+      std::vector<char*> args;
+      for (const std::string& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    if (pid > 0) pids_.push_back(pid);
+    return pid;
+  }
+  // The exit status once it has ended within the limit; its resource use in `usage`.
+  std::optional<int> Wait(pid_t pid, double limit_s, rusage* usage = nullptr) {
+    const double end = NowUs() + limit_s * 1e6;
+    for (;;) {
+      int status = 0;
+      rusage r{};
+      if (wait4(pid, &status, WNOHANG, &r) == pid) {
+        std::erase(pids_, pid);
+        if (usage) *usage = r;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (NowUs() >= end) return std::nullopt;
+      Sleep(0.01);
+    }
+  }
+  // SIGTERM, then SIGKILL after 3 s; the exit status when it came.
+  std::optional<int> End(pid_t pid) {
+    kill(pid, SIGTERM);
+    std::optional<int> code = Wait(pid, 3);
+    if (!code) {
+      kill(pid, SIGKILL);
+      code = Wait(pid, 3);
+    }
+    return code;
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// One line from a descriptor, within the limit. Spinning, the line is seen within microseconds
+// of its writing (no wake-up in between), which places a child's clock on ours.
+inline std::optional<std::string> ReadLine(int fd, double limit_s, bool spin = false) {
+  std::string line;
+  const double end = NowUs() + limit_s * 1e6;
+  while (NowUs() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, spin ? 0 : 50) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return std::nullopt;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return std::nullopt;
+}
+
+inline double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  return v[i];
+}
+
+inline std::string Fixed(double v, int decimals, const char* unit = "") {
+  if (std::isnan(v)) return "n/a";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f%s", decimals, v, unit);
+  return text;
+}
+
+inline std::string LoadAverage() {
+  std::istringstream in(ReadFile("/proc/loadavg"));
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+// Xvfb on a free display, its log in work/xvfb.log; the display number, once it tells it.
+inline std::optional<std::string> StartXvfb(Children& children, const std::string& work) {
+  int display_pipe[2];
+  if (pipe(display_pipe) != 0) return std::nullopt;
+  const int xvfb_log = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  children.Start({{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp"},
+                  {},
+                  -1,
+                  -1,
+                  xvfb_log,
+                  display_pipe[1]});
+  close(display_pipe[1]);
+  if (xvfb_log >= 0) close(xvfb_log);
+  std::optional<std::string> number = ReadLine(display_pipe[0], 10);
+  close(display_pipe[0]);
+  return number;
+}
