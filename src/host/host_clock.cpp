@@ -116,7 +116,7 @@ void HostClock::wait(uint64_t deadline_us, bool lines_end_it) {
       participant_ready = true;
     } else if (timeout_or_none == nullptr || now_ns() < until_us * 1000) {
       for (Line& line : lines_) {
-        if (line.fd == fd) line.events = static_cast<short>(line.events | static_cast<short>(events[i].events));
+        if (line.fd == fd) line.events = static_cast<short>(line.events | static_cast<int>(events[i].events));
       }
     }
   }

@@ -235,12 +235,14 @@ void TermiosLine::read_input() {
       const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
       if (n > 0) {
         const size_t room = kIncomingLimit - std::min(kIncomingLimit, received_.size());
-        received_.insert(received_.end(), buffer.begin(), buffer.begin() + std::min<ssize_t>(n, ssize_t(room)));
+        const ssize_t kept = std::min<ssize_t>(n, ssize_t(room));
+        received_.insert(received_.end(), buffer.begin(), buffer.begin() + kept);
         if (size_t(n) < buffer.size()) return;  // all there was
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else {
-        if (n == 0 || errno != EAGAIN) detach_lost();  // a read of 0 is a hang-up: the far end of a pseudo-terminal closed
+        // A read of 0 is a hang-up: the far end of a pseudo-terminal closed.
+        if (n == 0 || errno != EAGAIN) detach_lost();
         return;
       }
     }
