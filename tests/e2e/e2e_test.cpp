@@ -93,8 +93,10 @@ class ConsoleSession : public ::testing::Test {
     script << "stty -g > " << path("stty.before") << "\n"
            << "sh -c 'echo $$ > " << path("console.pid") << "; exec " << MPCONSOLE_PATH << " " << args << " 2> "
            << path("console.err") << "'\n"
-           << "echo $? > " << path("rc.tmp") << " && mv " << path("rc.tmp") << " " << path("rc") << "\n"
-           << "stty -g > " << path("stty.after") << "\n";
+           << "echo $? > " << path("rc.tmp") << "\n"
+           // The settings after, before the exit code that tells the test to look at them.
+           << "stty -g > " << path("stty.after") << "\n"
+           << "mv " << path("rc.tmp") << " " << path("rc") << "\n";
     script.close();
     tmux_socket_ = path("tmux.sock");
     ASSERT_EQ(e2e::Run({"tmux", "-S", tmux_socket_, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y",
