@@ -152,3 +152,26 @@ inline std::optional<std::string> StartXvfb(Children& children, const std::strin
   close(display_pipe[0]);
   return number;
 }
+
+// What both benchmarks take: the programs to measure, the length of each window, whether to
+// keep the work files.
+struct CommonOptions {
+  std::string console_bin, mpsim_bin;
+  double seconds = 10;
+  bool keep = false;
+  // True when the option is one of these.
+  bool take(const std::string& option, const std::string& value) {
+    if (option == "--seconds") {
+      seconds = std::atof(value.c_str());
+    } else if (option == "--console") {
+      console_bin = value;
+    } else if (option == "--mpsim") {
+      mpsim_bin = value;
+    } else if (option == "--keep") {
+      keep = value == "yes";
+    } else {
+      return false;
+    }
+    return true;
+  }
+};

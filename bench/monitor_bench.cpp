@@ -193,21 +193,14 @@ void Row(const char* what, const std::string& console, const std::string& rigctl
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string console_bin = MPCONSOLE_BIN, mpsim_bin = MPSIM_BIN;
-  double seconds = 10;
-  bool keep = false;  // the work files: mpsim's log, the presents, the console's output
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i], value = argv[i + 1];
-    if (option == "--seconds")
-      seconds = std::atof(value.c_str());
-    else if (option == "--console")
-      console_bin = value;
-    else if (option == "--mpsim")
-      mpsim_bin = value;
-    else if (option == "--keep")
-      keep = value == "yes";
-  }
-  if (argc % 2 == 0 || seconds <= 0) {
+  CommonOptions common{MPCONSOLE_BIN, MPSIM_BIN};
+  bool known = true;
+  for (int i = 1; i + 1 < argc; i += 2) known = common.take(argv[i], argv[i + 1]) && known;
+  const std::string& console_bin = common.console_bin;
+  const std::string& mpsim_bin = common.mpsim_bin;
+  const double seconds = common.seconds;
+  const bool keep = common.keep;  // the work files: mpsim's log, the presents, the console's output
+  if (argc % 2 == 0 || !known || seconds <= 0) {
     std::fprintf(stderr, "usage: monitor_bench [--seconds N] [--console PATH] [--mpsim PATH] [--keep yes]\n");
     return 2;
   }

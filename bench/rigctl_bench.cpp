@@ -233,29 +233,27 @@ struct Span {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string console_bin = MPCONSOLE_BIN, mpsim_bin = MPSIM_BIN;
-  double seconds = 10;
+  CommonOptions common{MPCONSOLE_BIN, MPSIM_BIN};
   int many = 20, writes = 20;
   std::string latency_ms = "10";
-  bool keep = false;
+  bool known = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
-    if (option == "--seconds")
-      seconds = std::atof(value.c_str());
-    else if (option == "--clients")
+    if (option == "--clients") {
       many = std::atoi(value.c_str());
-    else if (option == "--writes")
+    } else if (option == "--writes") {
       writes = std::atoi(value.c_str());
-    else if (option == "--latency-ms")
+    } else if (option == "--latency-ms") {
       latency_ms = value;
-    else if (option == "--console")
-      console_bin = value;
-    else if (option == "--mpsim")
-      mpsim_bin = value;
-    else if (option == "--keep")
-      keep = value == "yes";
+    } else {
+      known = common.take(option, value) && known;
+    }
   }
-  if (argc % 2 == 0 || seconds <= 0 || many < 1 || writes < 1) {
+  const std::string& console_bin = common.console_bin;
+  const std::string& mpsim_bin = common.mpsim_bin;
+  const double seconds = common.seconds;
+  const bool keep = common.keep;
+  if (argc % 2 == 0 || !known || seconds <= 0 || many < 1 || writes < 1) {
     std::fprintf(
         stderr,
         "usage: rigctl_bench [--seconds N] [--clients N] [--writes N] [--latency-ms N] [--console PATH] "

@@ -15,13 +15,17 @@ uint8_t Opcode(const ByteString& command) { return command.length() < 5 ? 0 : co
 
 // The record whose byte 0 stands at `first` of the reply.
 bool RecordWellFormed(const ByteString& reply, int first) {
-  const auto steps = static_cast<int32_t>(static_cast<uint32_t>(reply[first + 1]) << 24 |
-                                          static_cast<uint32_t>(reply[first + 2]) << 16 |
-                                          static_cast<uint32_t>(reply[first + 3]) << 8 | reply[first + 4]);
+  const int32_t steps = RecordFrequencySteps(reply, first);
   return steps >= kLowestSteps && steps <= kHighestSteps && (reply[first + 7] & kModeMask) != kNoMode;
 }
 
 }  // namespace
+
+int32_t RecordFrequencySteps(const ByteString& reply, int first) {
+  return static_cast<int32_t>(static_cast<uint32_t>(reply[first + 1]) << 24 |
+                              static_cast<uint32_t>(reply[first + 2]) << 16 |
+                              static_cast<uint32_t>(reply[first + 3]) << 8 | reply[first + 4]);
+}
 
 bool AnswersCommand(const ByteString& command) {
   const uint8_t op = Opcode(command);

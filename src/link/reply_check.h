@@ -1,7 +1,13 @@
 #pragma once
+#include <cstdint>
+
 #include "link/byte_string.h"
 
 namespace mp::link {
+
+// The frequency of the VFO record whose byte 0 stands at `first` of a reply: bytes 1 to 4,
+// big-endian, signed, in steps of 0.625 Hz.
+int32_t RecordFrequencySteps(const ByteString& reply, int first);
 
 // What the radio's replies must look like, by the command they answer.
 

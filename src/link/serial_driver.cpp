@@ -109,7 +109,7 @@ void SerialDriver::SerialOpen(int8_t port_index, int8_t baud_index, int8_t parit
 void SerialDriver::SerialClose() {
   if (ActivePortBase == 0) return;
   // A byte already in the transmitter leaves first: the radio never gets half a byte.
-  WaitLineStatus(kLsrTemt);
+  WaitTransmitterEmpty();
   machine_.cpu().disable_interrupts();
   machine_.outb(At(ActivePortBase, kMcr), 0x00);
   const uint8_t mask = machine_.inb(kPicMask);

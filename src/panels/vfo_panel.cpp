@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "link/reply_check.h"
 #include "panels/read_reply.h"
 #include "panels/vfo_text.h"
 #include "screen/colours.h"
@@ -83,8 +84,7 @@ void DrawVfoRecord(state::Globals& g, PanelServices s, int first_position, int t
   gr.set_color(screen::kWhite);
   for (const VfoLabel& label : VfoLabelTable) gr.out_text_xy(label.x, row_y(label.row), label.text);
 
-  const auto raw = static_cast<int32_t>(static_cast<uint32_t>(record(1)) << 24 | record(2) << 16 |
-                                        record(3) << 8 | record(4));
+  const int32_t raw = mp::link::RecordFrequencySteps(r, first_position);
   const OffsetField offset = OffsetText(record(5), record(6));
   const VfoFieldTexts t = FieldTexts(record(7), record(8), record(9));
   const std::array<std::string, 10> texts = {
