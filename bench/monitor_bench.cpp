@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bare_pass.h"
 #include "bench_support.h"
 
 namespace {
@@ -185,8 +186,22 @@ std::vector<Present> ReadPresents(const std::string& path) {
 }
 
 
-void Row(const char* what, const std::string& console, const std::string& rigctl, const char* goal) {
-  std::printf("  %-40s %-16s %-16s %s\n", what, console.c_str(), rigctl.c_str(), goal);
+void Row(const char* what, const std::string& console, const std::string& bare, const std::string& rigctl,
+         const char* goal) {
+  std::printf("  %-40s %-13s %-13s %-13s %s\n", what, console.c_str(), bare.c_str(), rigctl.c_str(), goal);
+}
+
+// Pass times in the log's lines [from, to): from one status update to the next, inside the window.
+std::vector<double> Passes(const std::vector<LogLine>& log, size_t from, size_t to, double origin_us,
+                           double start_us, double end_us) {
+  const std::vector<int> kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
+  std::vector<double> updates, passes;
+  for (size_t i = from; i < std::min(to, log.size()); ++i) {
+    const double at = origin_us + log[i].us;
+    if (Is(log[i], "rx", kStatusUpdate) && at >= start_us && at <= end_us) updates.push_back(log[i].us);
+  }
+  for (size_t i = 1; i < updates.size(); ++i) passes.push_back(updates[i] - updates[i - 1]);
+  return passes;
 }
 
 
@@ -290,6 +305,18 @@ int main(int argc, char** argv) {
   const std::optional<int> console_code = children.Wait(console, 10);
   if (!console_code) children.End(console);
 
+  // The bare loop on the same simulator: what the pass costs with nothing but the line.
+  const size_t bare_from = ReadLog(log_path).size();
+  const pid_t bare = fork();
+  if (bare == 0) _exit(bare_pass::Run(*pty, seconds + 2));
+  Sleep(1);
+  const double bare_start = NowUs();
+  Sleeps sleeps_bare;
+  const double cpu_bare = bare > 0 ? CpuPercent(bare, seconds, &sleeps_bare) : NAN;
+  const double bare_end = NowUs();
+  int bare_status = 0;
+  if (bare > 0) waitpid(bare, &bare_status, 0);
+
   // rigctl on the same simulator: both VFOs' frequency and mode, and the levels it reads.
   const size_t rigctl_from = ReadLog(log_path).size();
   rusage rigctl_usage{};
@@ -309,16 +336,13 @@ int main(int argc, char** argv) {
 
   // Passes: from one status update to the next, both inside the monitoring window.
   const std::vector<LogLine> log = ReadLog(log_path);
-  const std::vector<int> kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
-  std::vector<double> updates, passes;
+  const std::vector<double> passes = Passes(log, 0, bare_from, sim_origin_us, monitor_start, monitor_end);
+  const std::vector<double> bare_passes = Passes(log, bare_from, rigctl_from, sim_origin_us, bare_start, bare_end);
   size_t idle_commands = 0;
-  for (size_t i = 0; i < std::min(rigctl_from, log.size()); ++i) {
+  for (size_t i = 0; i < std::min(bare_from, log.size()); ++i) {
     const double at = sim_origin_us + log[i].us;
-    if (Is(log[i], "rx", kStatusUpdate) && at >= monitor_start && at <= monitor_end)
-      updates.push_back(log[i].us);
     if (log[i].kind == "rx" && at >= idle_start && at <= idle_end) ++idle_commands;
   }
-  for (size_t i = 1; i < updates.size(); ++i) passes.push_back(updates[i] - updates[i - 1]);
   const double floor_us = kPassChars * kCharUs;
   // On a pseudo-terminal a command arrives when its last byte is written: 4 character times after its
   // first, as the console's UART paces it; replies come at mpsim's pace. The schedule the pass cannot beat:
@@ -328,7 +352,7 @@ int main(int argc, char** argv) {
   const std::vector<Present> presents = ReadPresents(trace_path);
   std::vector<double> latencies;
   size_t unpresented = 0;
-  for (size_t i = 0; i + 1 < std::min(rigctl_from, log.size()); ++i) {
+  for (size_t i = 0; i + 1 < std::min(bare_from, log.size()); ++i) {
     if (!Is(log[i], "rx", {0x00, 0x00, 0x00, 0x00, 0xF7}) || log[i + 1].kind != "tx") continue;
     const double at = sim_origin_us + log[i].us;
     if (at < monitor_start || at > monitor_end) continue;
@@ -375,34 +399,36 @@ int main(int argc, char** argv) {
       static_cast<double>(rigctl_usage.ru_utime.tv_sec + rigctl_usage.ru_stime.tv_sec) * 1e6 +
       static_cast<double>(rigctl_usage.ru_utime.tv_usec + rigctl_usage.ru_stime.tv_usec);
 
-  std::printf("\n  %-40s %-16s %-16s %s\n", "", "mpconsole", "rigctl", "goal");
-  const double median = Quantile(passes, 0.5);
-  Row("time on the line (pass / data set)", Fixed(median / 1000, 1, " ms"),
+  std::printf("\n  %-40s %-13s %-13s %-13s %s\n", "", "mpconsole", "bare loop", "rigctl", "goal");
+  const double median = Quantile(passes, 0.5), bare_median = Quantile(bare_passes, 0.5);
+  const std::string pass_chars = std::to_string(kPassChars);
+  Row("time on the line (pass / data set)", Fixed(median / 1000, 1, " ms"), Fixed(bare_median / 1000, 1, " ms"),
       Fixed(rigctl_line_us / 1000, 1, " ms"), "");
-  Row("  90th percentile", Fixed(Quantile(passes, 0.9) / 1000, 1, " ms"), "", "");
-  Row("characters on the line", std::to_string(kPassChars),
-      have_rigctl ? std::to_string(rigctl_chars) : "n/a", "");
-  Row("line floor (11 bits at 4800 baud)", Fixed(floor_us / 1000, 1, " ms"),
+  Row("  90th percentile", Fixed(Quantile(passes, 0.9) / 1000, 1, " ms"),
+      Fixed(Quantile(bare_passes, 0.9) / 1000, 1, " ms"), "", "");
+  Row("characters on the line", pass_chars, pass_chars, have_rigctl ? std::to_string(rigctl_chars) : "n/a", "");
+  Row("line floor (11 bits at 4800 baud)", Fixed(floor_us / 1000, 1, " ms"), Fixed(floor_us / 1000, 1, " ms"),
       Fixed(rigctl_floor_us / 1000, 1, " ms"), "");
-  Row("ratio to the floor (median)", Fixed(median / floor_us, 3), Fixed(rigctl_line_us / rigctl_floor_us, 3),
-      "<= 1.01");
-  Row("this line's own schedule", Fixed(schedule_us / 1000, 1, " ms"),
+  Row("ratio to the floor (median)", Fixed(median / floor_us, 3), Fixed(bare_median / floor_us, 3),
+      Fixed(rigctl_line_us / rigctl_floor_us, 3), "<= 1.01");
+  Row("this line's own schedule", Fixed(schedule_us / 1000, 1, " ms"), Fixed(schedule_us / 1000, 1, " ms"),
       Fixed(rigctl_schedule_us / 1000, 1, " ms"), "");
-  Row("ratio to the schedule (median)", Fixed(median / schedule_us, 3),
+  Row("ratio to the schedule (median)", Fixed(median / schedule_us, 3), Fixed(bare_median / schedule_us, 3),
       Fixed(rigctl_line_us / rigctl_schedule_us, 3), "<= 1.01");
   Row("  over the schedule", Fixed((median - schedule_us) / 1000, 2, " ms"),
+      Fixed((bare_median - schedule_us) / 1000, 2, " ms"),
       Fixed((rigctl_line_us - rigctl_schedule_us) / 1000, 1, " ms"), "");
-  Row("CPU while monitoring (% of a core)", Fixed(cpu_monitoring, 2, " %"),
+  Row("CPU while monitoring (% of a core)", Fixed(cpu_monitoring, 2, " %"), Fixed(cpu_bare, 2, " %"),
       Fixed(100 * rigctl_cpu_us / rigctl_wall_us, 2, " %"), "<= 0.5 %");
-  Row("  wake-ups a second: main flow", Fixed(sleeps_monitoring.main, 0), "", "");
-  Row("  wake-ups a second: other threads", Fixed(sleeps_monitoring.others, 0), "", "");
-  Row("CPU with scanning off", Fixed(cpu_idle, 3, " %"), "", "<= 0.1 %");
-  Row("CPU at the port question", Fixed(cpu_question, 3, " %"), "", "0");
-  Row("peak RSS (VmHWM)", Fixed(rss_mb, 1, " MB"),
+  Row("  wake-ups a second: main flow", Fixed(sleeps_monitoring.main, 0), Fixed(sleeps_bare.main, 0), "", "");
+  Row("  wake-ups a second: other threads", Fixed(sleeps_monitoring.others, 0), "", "", "");
+  Row("CPU with scanning off", Fixed(cpu_idle, 3, " %"), "", "", "<= 0.1 %");
+  Row("CPU at the port question", Fixed(cpu_question, 3, " %"), "", "", "0");
+  Row("peak RSS (VmHWM)", Fixed(rss_mb, 1, " MB"), "",
       Fixed(static_cast<double>(rigctl_usage.ru_maxrss) / 1024, 1, " MB"), "<= 40 MB");
-  Row("reply's last byte to presented (median)", Fixed(Quantile(latencies, 0.5) / 1000, 2, " ms"), "", "");
-  Row("  90th percentile", Fixed(Quantile(latencies, 0.9) / 1000, 2, " ms"), "", "");
-  Row("wall time of the run", "", Fixed(rigctl_wall_us / 1e6, 2, " s"), "");
+  Row("reply's last byte to presented (median)", Fixed(Quantile(latencies, 0.5) / 1000, 2, " ms"), "", "", "");
+  Row("  90th percentile", Fixed(Quantile(latencies, 0.9) / 1000, 2, " ms"), "", "", "");
+  Row("wall time of the run", "", "", Fixed(rigctl_wall_us / 1e6, 2, " s"), "");
   std::printf(
       "\n  passes measured: %zu; presents while monitoring: %zu (%.1f a second); S-meter replies presented: "
       "%zu, not (no change): %zu\n",
@@ -410,15 +436,18 @@ int main(int argc, char** argv) {
       static_cast<double>(presents_in_window) * 1e6 / (monitor_end - monitor_start), latencies.size(),
       unpresented);
   std::printf(
-      "  commands while scanning was off: %zu; console exit code: %s; rigctl: %d commands, %zu output "
-      "lines\n",
-      idle_commands, console_code ? std::to_string(*console_code).c_str() : "killed", rigctl_commands,
+      "  commands while scanning was off: %zu; console exit code: %s; bare loop: %zu passes, exit status %d; "
+      "rigctl: %d commands, %zu output lines\n",
+      idle_commands, console_code ? std::to_string(*console_code).c_str() : "killed", bare_passes.size(),
+      WIFEXITED(bare_status) ? WEXITSTATUS(bare_status) : -1, rigctl_commands,
       static_cast<size_t>(std::count(rigctl_out.begin(), rigctl_out.end(), '\n')));
   std::printf(
       "  line floor: every character 11 bits at 4800 baud (%.1f us). A pseudo-terminal has no wire, so the\n"
       "  line's own schedule is shorter: a command is there with its last byte (4 character times after its\n"
       "  first as the console's UART paces it; at once for a program that writes it whole), and reply bytes\n"
-      "  come at mpsim's %.0f us. Present times are placed on mpsim's clock to within about 0.02 ms.\n",
+      "  come at mpsim's %.0f us. Present times are placed on mpsim's clock to within about 0.02 ms.\n"
+      "  The bare loop is the least a program can do for the same pass on this machine: the same commands\n"
+      "  paced a character apart, one wake for a reply's first byte and one for the rest, no screen.\n",
       kCharUs, kMpsimByteUs);
   std::printf("  load average before: %s, after: %s (%u processors)\n", load_before.c_str(),
               load_after.c_str(), std::thread::hardware_concurrency());
