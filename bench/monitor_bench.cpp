@@ -1,5 +1,5 @@
-// Monitoring figures from one run, side by side with Hamlib's rigctl: mpconsole under its own Xvfb
-// against mpsim on a pseudo-terminal (paced, latency 0). Pass times and reply bytes come from
+// Monitoring figures from one run, side by side with a bare loop and Hamlib's rigctl: mpconsole
+// under its own Xvfb against mpsim on a pseudo-terminal (paced, latency 0). Pass times and reply bytes come from
 // mpsim's log, the console's presents from its MPCONSOLE_TRACE_PRESENT file, processor time and
 // the wake-ups that cost most of it (the times a thread went to sleep) from /proc. Starts and
 // ends everything it starts, by pid; prints figures and asserts nothing.
