@@ -37,7 +37,8 @@ inline uint64_t NowNs() {
 }
 
 inline void SleepUntil(uint64_t deadline_ns) {
-  const timespec at{static_cast<time_t>(deadline_ns / 1'000'000'000u), static_cast<long>(deadline_ns % 1'000'000'000u)};
+  const timespec at{static_cast<time_t>(deadline_ns / 1'000'000'000u),
+                    static_cast<long>(deadline_ns % 1'000'000'000u)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
   }
 }

@@ -1,8 +1,8 @@
 // Monitoring figures from one run, side by side with a bare loop and Hamlib's rigctl: mpconsole
-// under its own Xvfb against mpsim on a pseudo-terminal (paced, latency 0). Pass times and reply bytes come from
-// mpsim's log, the console's presents from its MPCONSOLE_TRACE_PRESENT file, processor time and
-// the wake-ups that cost most of it (the times a thread went to sleep) from /proc. Starts and
-// ends everything it starts, by pid; prints figures and asserts nothing.
+// under its own Xvfb against mpsim on a pseudo-terminal (paced, latency 0). Pass times and reply
+// bytes come from mpsim's log, the console's presents from its MPCONSOLE_TRACE_PRESENT file,
+// processor time and the wake-ups that cost most of it (the times a thread went to sleep) from /proc. Starts
+// and ends everything it starts, by pid; prints figures and asserts nothing.
 //
 //   monitor_bench [--seconds N] [--console PATH] [--mpsim PATH] [--keep yes]
 #include <dirent.h>
@@ -39,8 +39,6 @@ constexpr int kPassChars = 188;                          // 16 commands (80 byte
 constexpr int kSMeterTop = 305, kSMeterBottom = 315;     // the main S-meter bar's rows
 constexpr double kLatencyWindowUs = 100'000;             // a present later than this shows another reply
 
-
-
 bool OnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
@@ -49,9 +47,6 @@ bool OnPath(const std::string& name) {
   }
   return false;
 }
-
-
-
 
 // Runs a program to its end (killed past the limit); its standard output.
 std::string Capture(Children& children, const std::vector<std::string>& argv,
@@ -171,7 +166,6 @@ bool Is(const LogLine& l, const char* kind, std::vector<int> bytes) {
   return l.kind == kind && l.bytes == bytes;
 }
 
-
 struct Present {
   double us;
   int top, bottom;
@@ -184,7 +178,6 @@ std::vector<Present> ReadPresents(const std::string& path) {
   while (in >> p.us >> p.top >> p.bottom) presents.push_back(p);
   return presents;
 }
-
 
 void Row(const char* what, const std::string& console, const std::string& bare, const std::string& rigctl,
          const char* goal) {
@@ -203,7 +196,6 @@ std::vector<double> Passes(const std::vector<LogLine>& log, size_t from, size_t 
   for (size_t i = 1; i < updates.size(); ++i) passes.push_back(updates[i] - updates[i - 1]);
   return passes;
 }
-
 
 }  // namespace
 
@@ -337,7 +329,8 @@ int main(int argc, char** argv) {
   // Passes: from one status update to the next, both inside the monitoring window.
   const std::vector<LogLine> log = ReadLog(log_path);
   const std::vector<double> passes = Passes(log, 0, bare_from, sim_origin_us, monitor_start, monitor_end);
-  const std::vector<double> bare_passes = Passes(log, bare_from, rigctl_from, sim_origin_us, bare_start, bare_end);
+  const std::vector<double> bare_passes =
+      Passes(log, bare_from, rigctl_from, sim_origin_us, bare_start, bare_end);
   size_t idle_commands = 0;
   for (size_t i = 0; i < std::min(bare_from, log.size()); ++i) {
     const double at = sim_origin_us + log[i].us;
@@ -402,11 +395,12 @@ int main(int argc, char** argv) {
   std::printf("\n  %-40s %-13s %-13s %-13s %s\n", "", "mpconsole", "bare loop", "rigctl", "goal");
   const double median = Quantile(passes, 0.5), bare_median = Quantile(bare_passes, 0.5);
   const std::string pass_chars = std::to_string(kPassChars);
-  Row("time on the line (pass / data set)", Fixed(median / 1000, 1, " ms"), Fixed(bare_median / 1000, 1, " ms"),
-      Fixed(rigctl_line_us / 1000, 1, " ms"), "");
+  Row("time on the line (pass / data set)", Fixed(median / 1000, 1, " ms"),
+      Fixed(bare_median / 1000, 1, " ms"), Fixed(rigctl_line_us / 1000, 1, " ms"), "");
   Row("  90th percentile", Fixed(Quantile(passes, 0.9) / 1000, 1, " ms"),
       Fixed(Quantile(bare_passes, 0.9) / 1000, 1, " ms"), "", "");
-  Row("characters on the line", pass_chars, pass_chars, have_rigctl ? std::to_string(rigctl_chars) : "n/a", "");
+  Row("characters on the line", pass_chars, pass_chars, have_rigctl ? std::to_string(rigctl_chars) : "n/a",
+      "");
   Row("line floor (11 bits at 4800 baud)", Fixed(floor_us / 1000, 1, " ms"), Fixed(floor_us / 1000, 1, " ms"),
       Fixed(rigctl_floor_us / 1000, 1, " ms"), "");
   Row("ratio to the floor (median)", Fixed(median / floor_us, 3), Fixed(bare_median / floor_us, 3),
@@ -426,7 +420,8 @@ int main(int argc, char** argv) {
   Row("CPU at the port question", Fixed(cpu_question, 3, " %"), "", "", "0");
   Row("peak RSS (VmHWM)", Fixed(rss_mb, 1, " MB"), "",
       Fixed(static_cast<double>(rigctl_usage.ru_maxrss) / 1024, 1, " MB"), "<= 40 MB");
-  Row("reply's last byte to presented (median)", Fixed(Quantile(latencies, 0.5) / 1000, 2, " ms"), "", "", "");
+  Row("reply's last byte to presented (median)", Fixed(Quantile(latencies, 0.5) / 1000, 2, " ms"), "", "",
+      "");
   Row("  90th percentile", Fixed(Quantile(latencies, 0.9) / 1000, 2, " ms"), "", "", "");
   Row("wall time of the run", "", "", Fixed(rigctl_wall_us / 1e6, 2, " s"), "");
   std::printf(
