@@ -61,8 +61,10 @@ void Uart8250::update() {
 }
 
 uint64_t Uart8250::next_event_us() const {
-  // A held byte moves on, or the last one has left (TEMT): either when the shift register frees.
-  return thr_ || clock_.now_us() < shift_busy_until_us_ ? shift_busy_until_us_ : kNever;
+  // Either when the shift register frees. The empty moment wakes only a program that polls for
+  // it: one that waits for the reply instead is spared a wake at every command's end.
+  const bool temt_due = temt_watched_ && clock_.now_us() < shift_busy_until_us_;
+  return thr_ || temt_due ? shift_busy_until_us_ : kNever;
 }
 
 uint8_t Uart8250::read(uint16_t offset) {
@@ -98,6 +100,7 @@ uint8_t Uart8250::read(uint16_t offset) {
     case LSR: {
       const bool thre = !thr_;
       const bool temt = thre && clock_.now_us() >= shift_busy_until_us_;
+      temt_watched_ = thre && !temt;
       value = static_cast<uint8_t>((data_ready_ ? kLsrDataReady : 0) | (thre ? kLsrThre : 0) | (temt ? kLsrTemt : 0));
       break;
     }
@@ -121,6 +124,7 @@ void Uart8250::write(uint16_t offset, uint8_t value) {
       } else {
         const uint64_t now = clock_.now_us();
         thre_interrupt_ = false;
+        temt_watched_ = false;
         if (!thr_ && now >= shift_busy_until_us_) {
           // Shift register idle: the byte goes straight on, THR is empty again at once.
           line_.transmit(value);

@@ -32,7 +32,8 @@ class Uart8250 final : public IoDevice {
 
   // Brings the model up to the clock: moves a held THR byte on, latches a received byte.
   void update();
-  // When the transmitter next changes state (THRE, TEMT); kNever when idle.
+  // When the transmitter next changes state: a held byte moves on (THRE), or the last one has
+  // left (TEMT) while the program watches for it; kNever when idle.
   uint64_t next_event_us() const;
 
   LineSettings settings() const;
@@ -53,6 +54,7 @@ class Uart8250 final : public IoDevice {
   bool data_ready_ = false;
   std::optional<uint8_t> thr_;     // a byte waiting for the shift register
   uint64_t shift_busy_until_us_ = 0;
+  bool temt_watched_ = false;      // the last LSR read found THR empty but the shift register busy
   bool thre_interrupt_ = false;    // cleared by an IIR read that reports it, or a THR write
   bool driving_irq_ = false;       // OUT2 was set at the last update of the line
 };

@@ -66,8 +66,13 @@ TEST_F(MachineTest, HaltWakesAtTheTransmittersNextEventOrTheDeadline) {
   machine.halt_until(1'000'000);
   EXPECT_EQ(clock.now_us(), 2292u);
   EXPECT_GT(line.polls, 0) << "sources are polled at waiting points";
+  // The last byte leaves at 4584: a wake only for a program that polls for the empty transmitter.
+  machine.halt_until(4'000);
+  EXPECT_EQ(clock.now_us(), 4'000u) << "woken for a moment nobody watches";
+  EXPECT_FALSE(machine.inb(0x3F8 + 5) & pc::Uart8250::kLsrTemt);
   machine.halt_until(5'000);
   EXPECT_EQ(clock.now_us(), 4584u) << "the last byte has left: the transmitter is empty";
+  EXPECT_TRUE(machine.inb(0x3F8 + 5) & pc::Uart8250::kLsrTemt);
   machine.halt_until(5'000);
   EXPECT_EQ(clock.now_us(), 5'000u);
   machine.sleep_until(9'000);

@@ -60,12 +60,19 @@ TEST_F(UartTest, ThreFollowsTheLineRateForBackToBackBytes) {
   EXPECT_TRUE(uart.read(R::LSR) & pc::Uart8250::kLsrThre);
   EXPECT_EQ(line.sent, (ScriptLine::Bytes{0x11, 0x22}));
   EXPECT_EQ(line.sent_at_us, (std::vector<uint64_t>{10'000, 12'292}));
-  // The next change is TEMT, when the second byte has left too; then nothing.
+  // The next change is TEMT, when the second byte has left too, for a program that watches for
+  // it (the last look found THR empty, the shift register busy); then nothing.
   EXPECT_FALSE(uart.read(R::LSR) & pc::Uart8250::kLsrTemt);
   EXPECT_EQ(uart.next_event_us(), 12'292u + 2292u);
   clock.advance_us(2292);
   EXPECT_TRUE(uart.read(R::LSR) & pc::Uart8250::kLsrTemt);
   EXPECT_EQ(uart.next_event_us(), pc::kNever);
+
+  // A byte written with no look after it: its end is nobody's event until a look asks for it.
+  uart.write(R::RBR_THR_DLL, 0x33);
+  EXPECT_EQ(uart.next_event_us(), pc::kNever);
+  EXPECT_FALSE(uart.read(R::LSR) & pc::Uart8250::kLsrTemt);
+  EXPECT_EQ(uart.next_event_us(), 14'584u + 2292u);
 }
 
 TEST_F(UartTest, ReceivedBytesAreLatchedOneAtATimeAndRaiseTheIrqOnlyWithIerAndOut2) {
