@@ -105,6 +105,7 @@ bool SdlWindow::start(std::string& why) {
     frame_interval_us_ = 1'000'000u / static_cast<uint64_t>(mode.refresh_rate);
   }
   x11_ = X11Connection(window_);
+  picture_ = X11Picture(window_);
   SDL_StartTextInput();
   return true;
 }
@@ -115,6 +116,7 @@ void SdlWindow::close() {
     machine_.remove_source(*this);
     frame_ = nullptr;
   }
+  picture_ = X11Picture();                   // before the display connection goes
   if (window_) SDL_DestroyWindow(window_);  // the surface goes with it
   window_ = nullptr;
   surface_ = nullptr;
@@ -277,10 +279,15 @@ void SdlWindow::present(uint64_t now_us) {
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (repaint_ || reshow_) {
-    SDL_UpdateWindowSurface(window_);
+    rects_ = {SDL_Rect{0, 0, surface_->w, surface_->h}};
     traced_ = {{0, kHeight - 1}};
-  } else if (!rects_.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
+  // Straight to the X server where it can: SDL would wait for the server's answer to each.
+  const int count = static_cast<int>(rects_.size());
+  if (count > 0 && picture_.put(*surface_, rects_.data(), count)) {
+    x11_.flush();
+  } else if (count > 0) {
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), count);
   }
   trace();
   std::fill(changes_.begin(), changes_.end(), RowChange{});

@@ -11,6 +11,7 @@
 #include "host/host_clock.h"
 #include "host/sdl_input.h"
 #include "host/x11_connection.h"
+#include "host/x11_picture.h"
 #include "pc/event_source.h"
 #include "pc/machine.h"
 #include "screen/display.h"
@@ -78,6 +79,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's own; gone after a resize
   X11Connection x11_;
+  X11Picture picture_;
   bool video_started_ = false;
 
   // The picture on the screen, as palette indices, and how the framebuffer differs from it.
@@ -102,7 +104,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   uint64_t follow_up_us_ = pc::kNever;
 
   // MPCONSOLE_TRACE_PRESENT=path: one line a presented region, "<monotonic us> <first row> <last row>",
-  // the time when the display has the pixels; for the benchmark.
+  // the time when the pixels have gone to the display; for the benchmark.
   std::FILE* trace_ = nullptr;
   std::vector<std::pair<int, int>> traced_;
 };
