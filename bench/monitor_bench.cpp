@@ -440,7 +440,8 @@ int main(int argc, char** argv) {
       "  line floor: every character 11 bits at 4800 baud (%.1f us). A pseudo-terminal has no wire, so the\n"
       "  line's own schedule is shorter: a command is there with its last byte (4 character times after its\n"
       "  first as the console's UART paces it; at once for a program that writes it whole), and reply bytes\n"
-      "  come at mpsim's %.0f us. Present times are placed on mpsim's clock to within about 0.02 ms.\n"
+      "  come at mpsim's %.0f us. A present is the moment its image requests have gone to the X server\n"
+      "  (the console waits for no answer); its time is placed on mpsim's clock to within about 0.02 ms.\n"
       "  The bare loop is the least a program can do for the same pass on this machine: the same commands\n"
       "  paced a character apart, one wake for a reply's first byte and one for the rest, no screen.\n",
       kCharUs, kMpsimByteUs);
