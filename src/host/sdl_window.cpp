@@ -105,7 +105,7 @@ bool SdlWindow::start(std::string& why) {
     frame_interval_us_ = 1'000'000u / static_cast<uint64_t>(mode.refresh_rate);
   }
   x11_ = X11Connection(window_);
-  picture_ = X11Picture(window_);
+  picture_.attach(window_);
   SDL_StartTextInput();
   return true;
 }
@@ -116,7 +116,7 @@ void SdlWindow::close() {
     machine_.remove_source(*this);
     frame_ = nullptr;
   }
-  picture_ = X11Picture();                   // before the display connection goes
+  picture_.detach();
   if (window_) SDL_DestroyWindow(window_);  // the surface goes with it
   window_ = nullptr;
   surface_ = nullptr;
