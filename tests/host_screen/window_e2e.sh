@@ -35,5 +35,17 @@ for _ in $(seq 100); do
 done
 import -window "$wid" "$out/shot.png"
 
+# Twice the size: a new surface, shown whole at scale 2.
+xdotool windowmove "$wid" 0 0
+xdotool windowsize "$wid" 1600 1200
+for _ in $(seq 100); do
+  import -window "$wid" -depth 8 "ppm:$out/shot2.ppm"
+  if [ "$(identify -format '%wx%h' "$out/shot2.ppm")" = 1600x1200 ]; then
+    pixel=$(convert "$out/shot2.ppm" -format '%[pixel:p{650,810}]' info:)
+    case "$pixel" in *"170,0,0"*|*"AA0000"*) break ;; esac
+  fi
+  sleep 0.05
+done
+
 xdotool key Escape
 wait "$pid"
