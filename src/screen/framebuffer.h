@@ -23,6 +23,24 @@ class Framebuffer {
     pixel = colour;
     row_generations_[static_cast<size_t>(y)] = ++generation_;
   }
+  // The pixels x..x+7 of row y whose bits are set in `bits` (0x80 the leftmost): one glyph row.
+  void set_bits(int x, int y, uint8_t bits, uint8_t colour) {
+    if (x < 0 || x > kScreenWidth - 8 || y < 0 || y >= kScreenHeight) {
+      for (int i = 0; i < 8; ++i) {
+        if (bits & (0x80 >> i)) set(x + i, y, colour);
+      }
+      return;
+    }
+    uint8_t* pixel = &pixels_[index(x, y)];
+    bool changed = false;
+    for (int i = 0; i < 8; ++i) {
+      if ((bits & (0x80 >> i)) && pixel[i] != colour) {
+        pixel[i] = colour;
+        changed = true;
+      }
+    }
+    if (changed) row_generations_[static_cast<size_t>(y)] = ++generation_;
+  }
   void clear() {
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) set(x, y, 0);

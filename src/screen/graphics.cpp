@@ -76,11 +76,8 @@ void Graphics::out_text_xy(int x, int y, std::string_view text) {
   const auto ink = static_cast<uint8_t>(colour_);
   for (const char c : text) {
     const Glyph& cell = glyph(static_cast<uint8_t>(c));
-    for (int row = 0; row < kCellSize; ++row) {
-      for (int col = 0; col < kCellSize; ++col) {
-        if (cell[static_cast<size_t>(row)] & (0x80 >> col)) frame_.set(x + col, y + row, ink);
-      }
-    }
+    static_assert(kCellSize == 8, "a glyph row is one byte");
+    for (int row = 0; row < kCellSize; ++row) frame_.set_bits(x, y + row, cell[static_cast<size_t>(row)], ink);
     x += kCellSize;
   }
 }
