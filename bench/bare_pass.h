@@ -43,8 +43,8 @@ inline void SleepUntil(uint64_t deadline_ns) {
   }
 }
 
-// Until the deadline, or until the descriptor has input; whether it has.
-inline bool WaitUntil(int set, uint64_t deadline_ns) {
+// Until the deadline, or until the descriptor has input.
+inline void WaitUntil(int set, uint64_t deadline_ns) {
   const uint64_t now = NowNs();
   timespec span{};
   if (deadline_ns > now) {
@@ -52,7 +52,7 @@ inline bool WaitUntil(int set, uint64_t deadline_ns) {
     span = {static_cast<time_t>(ns / 1'000'000'000u), static_cast<long>(ns % 1'000'000'000u)};
   }
   epoll_event event{};
-  return epoll_pwait2(set, &event, 1, &span, nullptr) > 0;
+  epoll_pwait2(set, &event, 1, &span, nullptr);
 }
 
 // Polls the radio on `path` until `seconds` have passed; 0, or 1 when the line would not open.

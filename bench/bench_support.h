@@ -153,6 +153,29 @@ inline std::optional<std::string> StartXvfb(Children& children, const std::strin
   return number;
 }
 
+// mpsim on a pseudo-terminal of its own, at the reply latency, logging to `log_path`. It prints the
+// terminal's path at once and then writes its log's first line, so the moment the path is seen
+// places the log's times on ours.
+struct Mpsim {
+  pid_t pid;
+  std::string pty;
+  double seen_us;
+};
+
+inline std::optional<Mpsim> StartMpsim(Children& children, const std::string& bin,
+                                       const std::string& latency_ms, const std::string& log_path) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  const pid_t pid =
+      children.Start({{bin, "--latency-ms", latency_ms, "--log", log_path}, {}, -1, out[1], -1, -1});
+  close(out[1]);
+  const std::optional<std::string> pty = ReadLine(out[0], 10, /*spin=*/true);
+  const double seen_us = NowUs();
+  close(out[0]);
+  if (!pty || pty->empty() || pid <= 0) return std::nullopt;
+  return Mpsim{pid, *pty, seen_us};
+}
+
 // What both benchmarks take: the programs to measure, the length of each window, whether to
 // keep the work files.
 struct CommonOptions {

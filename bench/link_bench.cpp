@@ -9,12 +9,12 @@
 #include <deque>
 #include <optional>
 
-#include "pc/virtual_clock.h"
 #include "host/host_clock.h"
 #include "link/cat_exchange.h"
 #include "link/serial_driver.h"
 #include "pc/machine.h"
 #include "pc/serial_line.h"
+#include "pc/virtual_clock.h"
 #include "support/script_line.h"
 
 namespace {

@@ -234,20 +234,16 @@ int main(int argc, char** argv) {
   const std::string display = "DISPLAY=:" + *display_number;
 
   // mpsim; its log's first line follows the path it prints at once, which places its times on ours.
-  int sim_out[2];
-  if (pipe(sim_out) != 0) return 2;
   const std::string log_path = work + "/mpsim.log";
-  const pid_t sim =
-      children.Start({{mpsim_bin, "--latency-ms", "0", "--log", log_path}, {}, -1, sim_out[1], -1, -1});
-  close(sim_out[1]);
-  const std::optional<std::string> pty = ReadLine(sim_out[0], 10, /*spin=*/true);
-  const double sim_seen_us = NowUs();
-  if (!pty || pty->empty() || sim <= 0) {
+  const std::optional<Mpsim> mpsim = StartMpsim(children, mpsim_bin, "0", log_path);
+  if (!mpsim) {
     std::fprintf(stderr, "monitor_bench: mpsim did not start\n");
     return 1;
   }
+  const std::string& pty = mpsim->pty;
+  const pid_t sim = mpsim->pid;
   const std::vector<LogLine> first = ReadLog(log_path);
-  const double sim_origin_us = sim_seen_us - (first.empty() ? 0 : first.front().us);
+  const double sim_origin_us = mpsim->seen_us - (first.empty() ? 0 : first.front().us);
 
   // The console, its port question answered through standard input.
   int keys[2];
@@ -257,7 +253,7 @@ int main(int argc, char** argv) {
   const int err_fd = open((work + "/console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const pid_t console = children.Start({{console_bin},
                                         {display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                         "MPCONSOLE_COM1=" + *pty, "MPCONSOLE_TRACE_PRESENT=" + trace_path},
+                                         "MPCONSOLE_COM1=" + pty, "MPCONSOLE_TRACE_PRESENT=" + trace_path},
                                         keys[0],
                                         out_fd,
                                         err_fd,
@@ -300,7 +296,7 @@ int main(int argc, char** argv) {
   // The bare loop on the same simulator: what the pass costs with nothing but the line.
   const size_t bare_from = ReadLog(log_path).size();
   const pid_t bare = fork();
-  if (bare == 0) _exit(bare_pass::Run(*pty, seconds + 2));
+  if (bare == 0) _exit(bare_pass::Run(pty, seconds + 2));
   Sleep(1);
   const double bare_start = NowUs();
   Sleeps sleeps_bare;
@@ -317,7 +313,7 @@ int main(int argc, char** argv) {
   const bool have_rigctl = OnPath("rigctl");
   if (have_rigctl) {
     rigctl_out = Capture(
-        children, {"rigctl", "-m",   "1024", "-r",     *pty,  "-s", "4800",    "-C",   "cache_timeout=0",
+        children, {"rigctl", "-m",   "1024", "-r",     pty,   "-s", "4800",    "-C",   "cache_timeout=0",
                    "f",      "m",    "V",    "VFOB",   "f",   "m",  "V",       "VFOA", "l",
                    "RAWSTR", "l",    "SWR",  "l",      "ALC", "l",  "RFPOWER", "l",    "MICGAIN",
                    "l",      "COMP", "l",    "CWPITCH"},

@@ -38,12 +38,6 @@
 
 namespace {
 
-
-
-
-
-
-
 // mpsim's log: "seconds rx|tx|-- bytes | meaning"; the commands it received.
 struct Received {
   double us;
@@ -96,8 +90,6 @@ double CpuSeconds(pid_t pid) {
   }
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
-
-
 
 uint16_t FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -280,21 +272,17 @@ int main(int argc, char** argv) {
   }
 
   // mpsim; its log's first line follows the path it prints at once, which places its times on ours.
-  int sim_out[2];
-  if (pipe(sim_out) != 0) return 2;
   const std::string log_path = work + "/mpsim.log";
-  const pid_t sim = children.Start(
-      {{mpsim_bin, "--latency-ms", latency_ms, "--log", log_path}, {}, -1, sim_out[1], -1, -1});
-  close(sim_out[1]);
-  const std::optional<std::string> pty = ReadLine(sim_out[0], 10, /*spin=*/true);
-  const double sim_seen_us = NowUs();
-  if (!pty || pty->empty() || sim <= 0) {
+  const std::optional<Mpsim> mpsim = StartMpsim(children, mpsim_bin, latency_ms, log_path);
+  if (!mpsim) {
     std::fprintf(stderr, "rigctl_bench: mpsim did not start\n");
     return 1;
   }
+  const std::string& pty = mpsim->pty;
+  const pid_t sim = mpsim->pid;
   double first_line_us = 0;
   ReadCommands(log_path, &first_line_us);
-  const double sim_origin_us = sim_seen_us - first_line_us;
+  const double sim_origin_us = mpsim->seen_us - first_line_us;
 
   // The console, its port question answered through standard input.
   int keys[2];
@@ -303,7 +291,7 @@ int main(int argc, char** argv) {
   const int err_fd = open((work + "/console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const pid_t console = children.Start({{console_bin, "--rigctld", "127.0.0.1:" + std::to_string(port)},
                                         {"DISPLAY=:" + *display_number, "SDL_VIDEODRIVER=x11",
-                                         "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + *pty},
+                                         "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty},
                                         keys[0],
                                         out_fd,
                                         err_fd});
