@@ -17,6 +17,7 @@ class RigctlShare final : public mp::link::LineShare {
 
   void command_sent(const mp::link::ByteString& command) override;
   void reply_taken(const mp::link::ByteString& command, const mp::link::ByteString& reply) override;
+  void reply_failed(const mp::link::ByteString&) override {}
   std::optional<mp::link::ByteString> next_command() override;
 
  private:

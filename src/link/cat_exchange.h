@@ -11,14 +11,19 @@
 namespace mp::link {
 
 // Another user of the radio's line (the rig-control server), which the exchange lets in
-// between its own exchanges: told of every command the console sends and of every whole,
-// checked reply; its own commands, which the radio does not answer, go out whenever the line
-// is free.
+// between its own exchanges: told of every command the console sends and of what came of every
+// read (a whole, confirmed reply, or none); its own commands go out whenever the line is free.
+// A shared read is answered like the console's own: its reply, too, is handed back.
 class LineShare {
  public:
   virtual ~LineShare() = default;
+  // A command of the console's own has gone on the wire.
   virtual void command_sent(const ByteString& command) = 0;
+  // The reply to the read last sent (the console's or a shared one) came whole and confirmed.
   virtual void reply_taken(const ByteString& command, const ByteString& reply) = 0;
+  // The read got no usable reply: none, short, garbled, not sent because the radio is out of
+  // step, or no device.
+  virtual void reply_failed(const ByteString& command) = 0;
   virtual std::optional<ByteString> next_command() = 0;
 };
 
