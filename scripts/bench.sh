@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds a release tree and prints the monitoring figures: mpconsole
-# against mpsim under its own Xvfb, beside a bare loop and Hamlib's rigctl. About 45 s; needs no radio.
+# against mpsim under its own Xvfb, beside a bare loop and Hamlib's rigctl. About a minute with the build; needs no radio.
 # Usage: scripts/bench.sh [--seconds N] [--keep yes]
 set -euo pipefail
 cd "$(dirname "$0")/.."
