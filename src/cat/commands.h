@@ -21,9 +21,9 @@ FrequencyParameters frequency_parameters(uint32_t tens_of_hz);
 uint8_t frequency_opcode(Vfo vfo);  // 0A or 8A
 Command set_frequency(Vfo vfo, uint32_t tens_of_hz);
 
-Command status_update();    // both VFO records
+Command status_update();  // both VFO records
 Command read_meter(uint8_t meter_code);
-Command read_flags();       // the six flag bytes
+Command read_flags();  // the six flag bytes
 Command message_function(uint8_t function_code);
 Command ptt(bool keyed);
 Command split(bool on);

@@ -10,7 +10,7 @@
 namespace cat {
 
 // By mode number; 7 is never sent.
-inline constexpr std::array<std::string_view, 8> RecordModeTable = {"LSB", "USB", "CW",  "AM",
+inline constexpr std::array<std::string_view, 8> RecordModeTable = {"LSB", "USB",  "CW",  "AM",
                                                                     "FM",  "RTTY", "PKT", ""};
 
 struct ModeCommandParameter {

@@ -12,16 +12,16 @@ inline constexpr size_t kCommandLength = 5;
 inline constexpr size_t kOpcodeAt = 4, kLastParameterAt = 3;
 
 enum Opcode : uint8_t {
-  kSplit = 0x01,          // P4: 1 on, 0 off
-  kSetVfoA = 0x0A,        // P1-P4: the frequency in packed decimal
-  kModeSet = 0x0C,        // P4: a mode command parameter
-  kPacing = 0x0E,         // P4: milliseconds between reply bytes
-  kPtt = 0x0F,            // P4: 1 keyed, 0 released
-  kStatusUpdate = 0x10,   // P4: 03 both VFO records, 02 the main VFO's
-  kMessage = 0x70,        // P2: the function code; P3 P4 are 01 1B
-  kSetVfoB = 0x8A,        // as kSetVfoA
-  kReadMeter = 0xF7,      // P1: the meter code
-  kReadFlags = 0xFA,      // P4: 01 the six flag bytes
+  kSplit = 0x01,         // P4: 1 on, 0 off
+  kSetVfoA = 0x0A,       // P1-P4: the frequency in packed decimal
+  kModeSet = 0x0C,       // P4: a mode command parameter
+  kPacing = 0x0E,        // P4: milliseconds between reply bytes
+  kPtt = 0x0F,           // P4: 1 keyed, 0 released
+  kStatusUpdate = 0x10,  // P4: 03 both VFO records, 02 the main VFO's
+  kMessage = 0x70,       // P2: the function code; P3 P4 are 01 1B
+  kSetVfoB = 0x8A,       // as kSetVfoA
+  kReadMeter = 0xF7,     // P1: the meter code
+  kReadFlags = 0xFA,     // P4: 01 the six flag bytes
 };
 
 struct OpcodeName {

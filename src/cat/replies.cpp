@@ -33,18 +33,21 @@ int reply_length(std::span<const uint8_t> c) {
   return 0;
 }
 
-bool form_shows_strays(std::span<const uint8_t> c) { return c.size() == kCommandLength && c[kOpcodeAt] == kReadMeter; }
+bool form_shows_strays(std::span<const uint8_t> c) {
+  return c.size() == kCommandLength && c[kOpcodeAt] == kReadMeter;
+}
 
 ReplyForm reply_form(std::span<const uint8_t> c, std::span<const uint8_t> reply) {
   if (c.size() != kCommandLength) return ReplyForm::Good;
   if (c[kOpcodeAt] == kReadMeter) {
-    const bool good = reply.size() == 5 && reply[0] == reply[1] && reply[1] == reply[2] && reply[2] == reply[3] &&
-                      reply[4] == kReadMeter;
+    const bool good = reply.size() == 5 && reply[0] == reply[1] && reply[1] == reply[2] &&
+                      reply[2] == reply[3] && reply[4] == kReadMeter;
     return good ? ReplyForm::Good : ReplyForm::Misframed;
   }
   if (c[kOpcodeAt] == kStatusUpdate) {
     for (size_t first = 0; first + kVfoRecordLength <= reply.size(); first += kVfoRecordLength) {
-      if (!VfoRecordView(reply.subspan(first).first<kVfoRecordLength>()).in_range()) return ReplyForm::OutOfRange;
+      if (!VfoRecordView(reply.subspan(first).first<kVfoRecordLength>()).in_range())
+        return ReplyForm::OutOfRange;
     }
   }
   return ReplyForm::Good;

@@ -9,7 +9,9 @@ namespace cat {
 // 32 for the status update (both records), 16 for operating data, 5 for a meter reading, 6 for
 // the flags; 0 for a command the radio does not answer.
 int reply_length(std::span<const uint8_t> command);
-inline bool answers(std::span<const uint8_t> command) { return reply_length(command) > 0; }
+inline bool answers(std::span<const uint8_t> command) {
+  return reply_length(command) > 0;
+}
 
 // True when the form of the reply shows any byte out of place (a meter reading's four equal
 // bytes and F7). In the others a stray byte shifts the fields unnoticed.

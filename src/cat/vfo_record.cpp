@@ -24,7 +24,8 @@ void set_frequency_10hz(VfoRecordBytes& r, uint32_t tens_of_hz) {
 
 void set_mode(VfoRecordBytes& r, uint8_t mode_number, bool other_side) {
   r[kModeAt] = static_cast<uint8_t>((r[kModeAt] & ~kModeNumberMask) | (mode_number & kModeNumberMask));
-  r[kFilterAt] = static_cast<uint8_t>(other_side ? r[kFilterAt] | kOtherSideBit : r[kFilterAt] & ~kOtherSideBit);
+  r[kFilterAt] =
+      static_cast<uint8_t>(other_side ? r[kFilterAt] | kOtherSideBit : r[kFilterAt] & ~kOtherSideBit);
 }
 
 }  // namespace cat

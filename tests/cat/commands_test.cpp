@@ -1,7 +1,8 @@
 // The radio's commands as bytes on the wire, and the tables that name them.
+#include "cat/commands.h"
+
 #include <gtest/gtest.h>
 
-#include "cat/commands.h"
 #include "cat/meters.h"
 #include "cat/modes.h"
 #include "cat/vfo_record.h"
@@ -57,8 +58,8 @@ TEST(Modes, ReadBackFromTheRecordAsSet) {
 
 TEST(VfoRecord, ViewReadsEveryField) {
   // 14.195 MHz, clarifier -160 Hz, CW on with bit 7 set, 2nd IF 500, 3rd IF 2.4 K, ANT-B, -RPT, RX CLAR.
-  const cat::VfoRecordBytes r = {0x00, 0x01, 0x5A, 0x8E, 0xC0, 0xFF, 0x00, 0x82, 0xB1, 0x1A,
-                                 0,    0,    0,    0,    0,    0};
+  const cat::VfoRecordBytes r = {0x00, 0x01, 0x5A, 0x8E, 0xC0, 0xFF, 0x00, 0x82,
+                                 0xB1, 0x1A, 0,    0,    0,    0,    0,    0};
   const cat::VfoRecordView v{r};
   EXPECT_EQ(v.frequency_steps(), 0x015A8EC0);
   EXPECT_EQ(v.frequency_hz(), 14'195'000);

@@ -1,10 +1,11 @@
 // How long the radio's replies are and what a reply must look like to be the radio's.
+#include "cat/replies.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "cat/commands.h"
-#include "cat/replies.h"
 
 namespace {
 
