@@ -157,9 +157,10 @@ void CatExchange::Wait(uint64_t until_us, bool doze, uint64_t& deadline_us) {
   } else {
     machine_.halt_until(until_us);
   }
-  // A wait the host overslept (the console stopped and continued) is not the radio's time.
+  // A wait the host overslept (the console stopped and continued) is not the radio's time:
+  // what it sent meanwhile gets the whole margin from the moment the host is back.
   const uint64_t now = machine_.clock().now_us();
-  if (now > until_us) deadline_us += now - until_us;
+  if (now > until_us + kOversleptUs) deadline_us = std::max(deadline_us, now + kReplyMarginUs + driver_.CharTimeUs());
 }
 
 CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, ByteString& reply) {

@@ -61,6 +61,8 @@ class CatExchange {
   static constexpr uint64_t kConfirmMarginUs = 5'000;
   // The exchange's own notice stays at least this long after the last failure.
   static constexpr uint64_t kNoticeHoldUs = 1'000'000;
+  // A wait that returns this much past its end was overslept by the host, not by the radio.
+  static constexpr uint64_t kOversleptUs = 100'000;
   // The word that the interface echoes stays this long.
   static constexpr uint64_t kEchoNoticeUs = 3'000'000;
 

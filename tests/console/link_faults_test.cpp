@@ -217,3 +217,61 @@ TEST(ConsoleLinkFaults, PassesResumeWithinThreeSecondsOfASlip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the replies the exchange hands over, and when the first came.
+class FirstReply final : public mp::link::LineShare {
+ public:
+  explicit FirstReply(const pc::Clock& clock) : clock_(clock) {}
+  void command_sent(const mp::link::ByteString&) override {}
+  void reply_taken(const mp::link::ByteString&, const mp::link::ByteString&) override {
+    if (taken++ == 0) first_us = clock_.now_us();
+  }
+  void reply_failed(const mp::link::ByteString&) override {}
+  std::optional<mp::link::ByteString> next_command() override { return std::nullopt; }
+
+  int taken = 0;
+  uint64_t first_us = 0;
+
+ private:
+  const pc::Clock& clock_;
+};
+
+// The radio's own pacing puts up to 255 ms between reply bytes: it is read, and found again
+// after three seconds of garbage on the line, at any setting.
+TEST(ConsoleLinkFaults, AtAnyPacingTheRadioIsReadAndFoundAgainAfterGarbage) {
+  for (const uint8_t pacing : {uint8_t{0}, uint8_t{230}, uint8_t{247}, uint8_t{255}}) {
+    SCOPED_TRACE("pacing " + std::to_string(pacing) + " ms");
+    Rig rig;
+    rig.radio.state().pacing_ms = pacing;
+    rig.start();
+    rig.pass();
+    ASSERT_EQ(rig.notices.current(), "");
+
+    rig.radio.set_faults(With([](radio::Faults& f) { f.garbage_mean_us = 300 * kMs; }));
+    rig.radio.start(rig.now());
+    const uint64_t fault_end = rig.now() + 3 * kSecond;
+    while (rig.now() < fault_end) rig.pass();
+    rig.radio.set_faults({});
+
+    FirstReply share(rig.clock);
+    rig.pc.cat.set_share(&share);
+    const uint64_t cleared = rig.now();
+    while (rig.now() - cleared < 60 * kSecond && share.taken == 0) rig.pass();
+    ASSERT_GT(share.taken, 0);
+    std::printf("  pacing %3u ms: first good reply %llu ms after three seconds of garbage\n", pacing,
+                static_cast<unsigned long long>((share.first_us - cleared) / kMs));
+    // Found again within three seconds, plus the time the longest reply takes at this pacing.
+    const uint64_t longest_reply_us = 32 * (pacing * kMs + 2292);
+    EXPECT_LT(share.first_us - cleared, 3 * kSecond + longest_reply_us);
+    // And the passes run on: a whole one, to the flags read last, is right.
+    rig.g.ReplyBuffer = mp::link::ByteString{};
+    rig.pass();
+    rig.g.ReplyBuffer = mp::link::ByteString{};
+    rig.pass();
+    EXPECT_EQ(rig.g.ReplyBuffer.length(), 6);
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link_fixture.h"
+#include "support/probe.h"
 
 namespace {
 
@@ -289,6 +290,59 @@ TEST_F(CatExchangeTest, RadioThatSendsMoreThanItShouldNeverHandsOverAWrongReply)
   // Once the first extra bytes have shown up, the replies whose form cannot show a stray are
   // garbled by the bytes that follow them.
   EXPECT_GT(t.short_or_garbled, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CatExchangeTest, WhileTheRadioDoesNotAnswerAKeysCommandIsRefusedAtOnceAndNeverSentLater) {
+  OpenCom1();
+  const ByteString set_vfo_a{0x00, 0x50, 0x07, 0x07, 0x0A};
+  cat.SendCatCommand(ReadMeter(1));
+  EXPECT_EQ(cat.ReceiveCatReply(5).length(), 0);  // silent: out of step
+
+  const uint64_t t0 = clock.now_us();
+  cat.SendCatCommand(set_vfo_a);  // the probe before it goes unanswered
+  EXPECT_LT(clock.now_us() - t0, CatExchange::kNoticeHoldUs);
+  EXPECT_EQ(notices.current(), "command not sent: radio out of step");
+
+  // The radio answers again: reads go on, the refused command stays unsent.
+  com1().answer = [](const Bytes& c) { return c[4] == 0xF7 ? MeterReply(c[0]) : Bytes{}; };
+  // Five probes at most find the radio's framing again.
+  for (int i = 0; i < 6 && !cat.InStep(); ++i) {
+    cat.SendCatCommand(ReadMeter(2));
+    cat.ReceiveCatReply(5);
+  }
+  EXPECT_TRUE(cat.InStep());
+  EXPECT_EQ(std::count(com1().commands.begin(), com1().commands.end(), ToBytes(set_vfo_a)), 0);
+}
+
+// The console stopped and continued (SIGSTOP, a suspended laptop): the clock jumps while a
+// reply is awaited. The radio answered meanwhile; the overslept time is not counted against it.
+TEST_F(CatExchangeTest, AWaitTheHostOversleptDoesNotCountAgainstTheRadio) {
+  Probe probe{clock};
+  machine.add_source(probe);
+  OpenCom1();
+  struct Case {
+    const char* name;
+    bool radio_answers;
+    size_t length;
+    const char* notice;
+  };
+  for (const Case& c : {Case{"the radio answered", true, 5, ""}, Case{"a silent radio", false, 0, "no reply from radio"}}) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    const uint64_t t0 = Sent(ReadMeter(3));
+    probe.at(t0 + 5'000, [this] { clock.advance_us(5'000'000); });
+    if (c.radio_answers) com1().arrive_at(t0 + 10'000, MeterReply(3));
+    EXPECT_EQ(static_cast<size_t>(cat.ReceiveCatReply(5).length()), c.length);
+    EXPECT_EQ(notices.current(), c.notice);
+    if (!c.radio_answers) {
+      // Still a limit: the margin once the host is back.
+      EXPECT_LE(clock.now_us() - t0, 5'005'000 + kByteGapUs + CatExchange::kQuietUs);
+    }
+  }
 }
 
 }  // namespace
