@@ -49,6 +49,7 @@ void CatExchange::SendBytes(const ByteString& s) {
   const pc::Machine::EndsHeld held(machine_);
   const int n = s.length();
   int echoed = 0;
+  send_garbled_ = false;
   for (int i = 1; i <= n; ++i) {
     if (i == 1) Discard();
     if (i == n) {
