@@ -94,7 +94,11 @@ class CatExchange {
   enum class Outcome { Whole, OutOfRange, Short, Garbled };
 
   void SendBytes(const ByteString& s);
+  // Takes what is unread just before a command's last byte: the head of an interface's echo
+  // of the command (how many bytes of it), or stray bytes, dropped and noted.
   int TakeEchoHead(const ByteString& s);
+  // Waits for the rest of the echo after the first `taken` bytes; false when it does not come
+  // or is not the command.
   bool TakeEchoTail(const ByteString& s, int taken);
   void SendSharedNow();
   void Discard();
@@ -105,6 +109,7 @@ class CatExchange {
   ByteString TakeReply(const ByteString& command, int16_t n);
   Outcome Collect(const ByteString& command, int16_t n, ByteString& reply);
   Outcome Confirm(const ByteString& command, const ByteString& reply, uint64_t last_at_us, uint64_t interval_us);
+  // Halts (or dozes) until then; a wait the host overslept moves the deadline on.
   void Wait(uint64_t until_us, bool doze, uint64_t& deadline_us);
   bool Resync();
   void PostNotice(const char* text);
