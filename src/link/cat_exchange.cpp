@@ -114,7 +114,7 @@ void CatExchange::SendCatCommand(ByteString s) {
       reply_skipped_ = true;
     } else {
       // Never sent later: a change nobody waits for any more must not reach the radio.
-      notices_.post(kRefused);
+      PostNotice(kRefused);
       HoldNotice(kNoticeHoldUs);
     }
     return;
