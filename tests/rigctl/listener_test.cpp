@@ -132,7 +132,7 @@ class TestClient {
 class ListenerTable : public ::testing::TestWithParam<Scenario> {
  protected:
   ListenerTable() {
-    read_everything(view);
+    read_everything(view, clock.now_us());
     settings.port = 0;
     settings.max_connections = 3;
     settings.max_output_bytes = 64 * 1024;
@@ -148,7 +148,9 @@ class ListenerTable : public ::testing::TestWithParam<Scenario> {
     while (std::chrono::steady_clock::now() < end) {
       const bool more = send();
       listener->poll();
-      while (auto c = view.take_write()) wire.push_back(*c);
+      // The radio answers the reads made for clients when values grow old.
+      for (const auto& c : drain(view, clock.now_us()))
+        if (!rigctl::item_read_by(c)) wire.push_back(c);
       for (auto& c : clients) c->read_some();
       if (done()) return true;
       if (!more) clock.wait_until(clock.now_us() + 1'000'000);
