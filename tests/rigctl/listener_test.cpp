@@ -49,6 +49,7 @@ struct Scenario {
   const char* name;
   std::vector<ClientScript> clients;
   Commands wire = {};
+  uint64_t idle_us = 30'000'000;  // at the limit, an idle client older than this gives its place
 };
 
 std::string repeat(const std::string& text, size_t times) {
@@ -70,8 +71,13 @@ const Scenario kScenarios[] = {
      {{{repeat("f\n", 1000)}, "", Ending::Hangs}, {{"s\n"}, "0\nVFOA\n"}}},
     {"a client that never reads is dropped, the others are answered",
      {{{}, "", Ending::Floods}, {{"i\n"}, "7050000\n"}}},
-    {"over the connection limit: closed at once",
-     {{{"f\n"}, "14195000\n"}, {{"v\n"}, "VFOA\n"}, {{"t\n"}, "0\n"}, {{}, "", Ending::Closed}}},
+    {"over the connection limit, none idle: told why and closed",
+     {{{"f\n"}, "14195000\n"}, {{"v\n"}, "VFOA\n"}, {{"t\n"}, "0\n"},
+      {{}, "rigctld: 3 clients connected, none idle for 30 s\n", Ending::Closed}}},
+    {"at the connection limit the longest idle client gives its place",
+     {{{}, "", Ending::Closed}, {{"v\n"}, "VFOA\n"}, {{"t\n"}, "0\n"}, {{"f\n"}, "14195000\n"}},
+     {},
+     0},
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -174,6 +180,7 @@ std::string test_name(const char* text) {
 
 TEST_P(ListenerTable, EveryClientIsAnsweredOrDroppedAndTheOthersGoOn) {
   const Scenario& s = GetParam();
+  settings.idle_us = s.idle_us;
   listener = std::make_unique<host::RigctlListener>(view, clock, settings);
   ASSERT_TRUE(listener->start()) << listener->notice();
   EXPECT_TRUE(listener->notice().empty());
