@@ -60,6 +60,7 @@ void CatExchange::SendCatCommand(ByteString s) {
   if (s.length() == 0) return;
   const Busy busy(busy_);
   last_command_ = s;
+  if (in_step_ && driver_.IsOpen()) SendSharedNow();
   if (!in_step_ && driver_.IsOpen() && !Resync()) {
     if (AnswersCommand(s)) {
       reply_skipped_ = true;
@@ -69,7 +70,6 @@ void CatExchange::SendCatCommand(ByteString s) {
     return;
   }
   SendHeld();
-  SendSharedNow();
   SendBytes(s);
   if (share_) share_->command_sent(s);
   awaiting_reply_ = AnswersCommand(s) && driver_.IsOpen();
@@ -83,7 +83,13 @@ void CatExchange::SendShared() {
 
 void CatExchange::SendSharedNow() {
   if (share_ == nullptr) return;
-  while (const std::optional<ByteString> command = share_->next_command()) SendBytes(*command);
+  // A shared read that fails puts the radio out of step: what waits goes out once it is back.
+  while (in_step_) {
+    const std::optional<ByteString> command = share_->next_command();
+    if (!command) return;
+    SendBytes(*command);
+    if (AnswersCommand(*command)) TakeReply(*command, ReplyLength(*command));
+  }
 }
 
 CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, ByteString& reply) {
@@ -146,6 +152,7 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
   n = std::min<int16_t>(n, ByteString::kCapacity);
   if (reply_skipped_) {
     reply_skipped_ = false;
+    if (share_) share_->reply_failed(last_command_);
     return reply;
   }
 
@@ -154,15 +161,20 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
     const uint64_t deadline = machine_.clock().now_us() + 2 * driver_.CharTimeUs() + kReplyMarginUs;
     while (machine_.clock().now_us() < deadline) machine_.halt_until(deadline);
     PostFailure(kNoReply);
+    if (share_) share_->reply_failed(last_command_);
     return reply;
   }
+  return TakeReply(last_command_, n);
+}
 
-  const Outcome outcome = Collect(last_command_, n, reply);
+ByteString CatExchange::TakeReply(const ByteString& command, int16_t n) {
+  ByteString reply;
+  const Outcome outcome = Collect(command, n, reply);
   if (outcome == Outcome::Whole) {
     in_step_ = true;
     shift_next_ = false;
     ClearNotice();
-    if (share_) share_->reply_taken(last_command_, reply);
+    if (share_) share_->reply_taken(command, reply);
     return reply;
   }
   in_step_ = false;
@@ -171,6 +183,7 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
   if (outcome == Outcome::Garbled) reply = ByteString{};
   PostFailure(outcome == Outcome::Garbled ? kGarbled : kNoReply);
   WaitForQuietLine();
+  if (share_) share_->reply_failed(command);
   return reply;
 }
 

@@ -87,6 +87,8 @@ class CatExchange {
   void Discard();
   void NoteTrouble();
   void ClearNotice();
+  // Collects the reply to a command just sent and settles what came of it.
+  ByteString TakeReply(const ByteString& command, int16_t n);
   Outcome Collect(const ByteString& command, int16_t n, ByteString& reply);
   bool Resync();
   void Hold(const ByteString& command);

@@ -13,6 +13,18 @@ constexpr uint8_t kModeMask = 0x07, kNoMode = 0x07;
 
 uint8_t Opcode(const ByteString& command) { return command.length() < 5 ? 0 : command[5]; }
 
+struct Read {
+  uint8_t opcode;
+  int param;  // byte 4, or any when below 0
+  int16_t length;
+};
+constexpr Read kReads[] = {
+    {kStatusUpdate, 0x03, 32},
+    {kStatusUpdate, 0x02, kRecordLength},
+    {kReadMeter, -1, 5},
+    {kReadFlags, 0x01, 6},
+};
+
 // The record whose byte 0 stands at `first` of the reply.
 bool RecordWellFormed(const ByteString& reply, int first) {
   const int32_t steps = RecordFrequencySteps(reply, first);
@@ -27,10 +39,15 @@ int32_t RecordFrequencySteps(const ByteString& reply, int first) {
                               static_cast<uint32_t>(reply[first + 3]) << 8 | reply[first + 4]);
 }
 
-bool AnswersCommand(const ByteString& command) {
-  const uint8_t op = Opcode(command);
-  return op == kStatusUpdate || op == kReadMeter || op == kReadFlags;
+int16_t ReplyLength(const ByteString& command) {
+  if (command.length() != 5) return 0;
+  for (const Read& r : kReads) {
+    if (r.opcode == command[5] && (r.param < 0 || r.param == command[4])) return r.length;
+  }
+  return 0;
 }
+
+bool AnswersCommand(const ByteString& command) { return ReplyLength(command) > 0; }
 
 bool ReplyFormShowsStrays(const ByteString& command) { return Opcode(command) == kReadMeter; }
 

@@ -11,7 +11,11 @@ int32_t RecordFrequencySteps(const ByteString& reply, int first);
 
 // What the radio's replies must look like, by the command they answer.
 
-// True for the commands the radio answers (status update, read meter, read flags).
+// How many bytes the radio answers this command with: 32 for the status update, 16 for the
+// operating data, 5 for a meter reading, 6 for the status flags; 0 for a command it does not
+// answer.
+int16_t ReplyLength(const ByteString& command);
+// True for the commands the radio answers.
 bool AnswersCommand(const ByteString& command);
 // True when the form of a reply to this command shows any byte out of place (a meter reading's
 // four equal bytes and F7). In the others a stray byte can shift what is drawn unnoticed: only
