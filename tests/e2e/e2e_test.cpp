@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 
 #include "screen/framebuffer.h"
@@ -309,6 +311,25 @@ TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
   EXPECT_EQ(e2e::WaitExit(client.pid, 10000), 0);
   EXPECT_NE(e2e::ReadFile(path("ptt.out")).find("t 1"), std::string::npos) << e2e::ReadFile(path("ptt.out"));
   EXPECT_TRUE(Shows(window, 255, 380, "PTT keyed (Tx active)", 3));
+
+  // Scanning off: the console reads nothing more of its own, so a value older than 1.5 s is
+  // read from the radio for the client.
+  Key(window, "s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const size_t log_before = e2e::ReadFile(path("mpsim.log")).size();
+  EXPECT_EQ(rigctl({"f"}), "7074000\n");
+  EXPECT_NE(e2e::ReadFile(path("mpsim.log")).find("rx 00 00 00 03 10 |", log_before), std::string::npos);
+
+  // The radio silent: that read times out, and a write is refused at once without being sent.
+  kill(sim_.pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const e2e::Finished silent = e2e::Run({"rigctl", "-m", "2", "-r", server, "f", "T", "1"});
+  kill(sim_.pid, SIGCONT);
+  EXPECT_EQ(silent.out.find("7074000"), std::string::npos) << silent.out;
+  // Scanning on again: the console finds the radio back in step, and the values are live.
+  Key(window, "s");
+  EXPECT_TRUE(Eventually([&] { return rigctl({"f"}) == "7074000\n"; }, 10000));
+  EXPECT_EQ(e2e::ReadFile(path("mpsim.log")).find("rx 00 00 00 01 0F |", log_before), std::string::npos);
 
   Key(window, "q");
   EXPECT_EQ(ExitCode(30000), 0);
