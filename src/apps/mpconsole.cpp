@@ -36,6 +36,9 @@
 
 namespace {
 
+static_assert(std::char_traits<char>::length(console::kOpenServerNotice) <= mp::link::Notices::kWidth,
+              "the open-server notice fits the strip");
+
 // A fatal C++ error ends the program as an abort would look to the shell.
 constexpr int kFatalExitCode = 128 + SIGABRT;
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <thread>
 #include <string>
@@ -410,6 +411,48 @@ TEST(ConsoleNoDisplay, BgiErrorAfterThePortQuestionAndExitCodeOne) {
   ASSERT_NE(bgi, std::string::npos) << f.out;
   EXPECT_LT(question, bgi);
   EXPECT_NE(stderr_text.find("mpconsole: the display could not be opened"), std::string::npos) << stderr_text;
+}
+
+}  // namespace
+
+namespace {
+
+// The command line's word on standard error: a bad value is one line and exit 2; a server open
+// beyond loopback is said before anything else.
+TEST(ConsoleCommandLine, BadValuesAreOneLineAndAnOpenServerIsSaid) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string stderr_start;
+  };
+  const std::string port = std::to_string(FreeLoopbackPort());
+  const Case cases[] = {
+      {{"--rigctld", "010.0.0.1:4532"}, 2, "mpconsole: --rigctld 010.0.0.1:4532: not an IP address"},
+      {{"--rigctld", "[::1]:0"}, 2, "mpconsole: --rigctld [::1]:0: not a port number"},
+      {{"--frobnicate"}, 2, "mpconsole: unknown argument --frobnicate"},
+      {{"--rigctld", "0.0.0.0:" + port}, 1,
+       "mpconsole: rigctld on 0.0.0.0:" + port + " is reachable from other hosts, with no password\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::SpawnOptions o;
+    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    o.stdin_text = "5";
+    char err[] = "/tmp/mpconsole-args-XXXXXX";
+    const int fd = mkstemp(err);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    o.stderr_file = err;
+    std::vector<std::string> argv = {MPCONSOLE_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const e2e::Finished f = e2e::Run(argv, o);
+    const std::string text = e2e::ReadFile(err);
+    unlink(err);
+    EXPECT_EQ(f.exit_code, c.exit_code) << c.args.back();
+    EXPECT_EQ(text.rfind(c.stderr_start, 0), 0u) << text;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+  }
 }
 
 }  // namespace
