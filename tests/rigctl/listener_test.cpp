@@ -84,15 +84,24 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 class TestClient {
  public:
-  explicit TestClient(uint16_t port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  explicit TestClient(uint16_t port, bool ipv6 = false) {
+    fd_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     const int small = 4096;  // so that a flood fills the buffers soon
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);  // completes at once on loopback, or soon
+    // Completes at once on loopback, or soon.
+    if (ipv6) {
+      sockaddr_in6 a{};
+      a.sin6_family = AF_INET6;
+      a.sin6_port = htons(port);
+      a.sin6_addr = in6addr_loopback;
+      connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    } else {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port);
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
   }
   ~TestClient() {
     if (fd_ >= 0) close(fd_);
@@ -270,6 +279,16 @@ TEST_F(ListenerTable, HamlibsClientReadsAndWritesThroughIt) {
             "1\nVFOB\n7074000\n1\nCW\n2400\n");
   EXPECT_EQ(wire, (Commands{{0x06, 0x74, 0x40, 0x01, 0x0A}, {0x00, 0x74, 0x70, 0x00, 0x8A}, {0, 0, 0, 1, 0x01},
                             kPttOn, kPttOff, {0, 0, 0, 3, 0x0C}}));
+}
+
+TEST_F(ListenerTable, ServesOnIpv6Loopback) {
+  settings.address = "::1";
+  listener = std::make_unique<host::RigctlListener>(view, clock, settings);
+  if (!listener->start()) GTEST_SKIP() << "no IPv6 loopback here: " << listener->notice();
+  clients.push_back(std::make_unique<TestClient>(listener->port(), /*ipv6=*/true));
+  ASSERT_TRUE(run_until([&] { return listener->connections() == 1; }));
+  EXPECT_TRUE(clients[0]->send_some("f\n"));
+  EXPECT_TRUE(run_until([&] { return clients[0]->received == "14195000\n"; })) << clients[0]->received;
 }
 
 TEST(RigctlListener, APortAlreadyTakenIsANoticeNotAnEnd) {
