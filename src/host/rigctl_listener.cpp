@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,11 +116,12 @@ void RigctlListener::poll() {
   waiting_ = false;
   for (auto& c : connections_) {
     if (c->session->waiting()) {
-      if (c->output.empty()) c->output_moved_us = now;
       c->output += c->session->resume(now);
       if (c->session->finished()) c->ending = true;
     }
-    if (!write_to(*c, now) || !read_from(*c, now) || !write_to(*c, now) || !healthy(*c, now)) {
+    const bool alive = write_to(*c) && read_from(*c, now) && write_to(*c);
+    if (alive) note_progress(*c, now);
+    if (!alive || !healthy(*c, now)) {
       drop(*c);
       c.reset();
     }
@@ -148,7 +151,7 @@ void RigctlListener::accept_clients() {
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalS);
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepCount);
     connections_.push_back(std::make_unique<Connection>(
-        Connection{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, 0, clock_.now_us()}));
+        Connection{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, clock_.now_us()}));
   }
 }
 
@@ -184,26 +187,35 @@ bool RigctlListener::read_from(Connection& c, uint64_t now_us) {
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     taken += static_cast<size_t>(n);
     c.heard_us = now_us;
-    if (c.output.empty()) c.output_moved_us = now_us;
     c.output += c.session->receive(std::string_view(buffer, static_cast<size_t>(n)), now_us);
     if (c.session->finished()) c.ending = true;
   }
   return true;
 }
 
-bool RigctlListener::write_to(Connection& c, uint64_t now_us) {
+bool RigctlListener::write_to(Connection& c) {
   while (!c.output.empty()) {
     const ssize_t n = send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     c.output.erase(0, static_cast<size_t>(n));
-    c.output_moved_us = now_us;
+    c.handed += static_cast<uint64_t>(n);
   }
   return true;
 }
 
+void RigctlListener::note_progress(Connection& c, uint64_t now_us) {
+  int unacked = 0;  // in the socket, not yet acknowledged by the client's side
+  if (ioctl(c.fd, SIOCOUTQ, &unacked) != 0) unacked = 0;
+  const uint64_t acked = c.handed - static_cast<uint64_t>(std::max(unacked, 0));
+  const bool was_pending = c.pending;
+  c.pending = !c.output.empty() || unacked > 0;
+  if (!was_pending || !c.pending || acked != c.acked) c.moved_us = now_us;
+  c.acked = acked;
+}
+
 bool RigctlListener::healthy(const Connection& c, uint64_t now_us) const {
-  if (c.output.empty()) return !c.ending;
-  return c.output.size() <= settings_.max_output_bytes && now_us - c.output_moved_us <= settings_.stall_us;
+  if (c.output.empty() && c.ending) return false;
+  return c.output.size() <= settings_.max_output_bytes && now_us - c.moved_us <= settings_.stall_us;
 }
 
 void RigctlListener::drop(Connection& c) {
@@ -231,7 +243,7 @@ void RigctlListener::publish_watch_list() {
     // Paused accepts resume, and stalled clients are dropped, by time: while either may come
     // the watcher wakes the main flow now and then by itself.
     const bool timed = accept_paused_until_us_ != 0 ||
-                       std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return !c->output.empty(); });
+                       std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return c->pending; });
     watch_timeout_ms_ = waiting_ ? kWaitingWakeMs : timed ? kTimedWakeMs : -1;
     ++polls_;
   }

@@ -28,8 +28,9 @@ struct RigctlListenerSettings {
   // nothing for this long and holds no PTT.
   uint64_t idle_us = 30'000'000;
   // Answers waiting for a client: past half of this its lines wait in turn, past all of it the
-  // client is dropped. So is one whose socket has taken nothing for the stall time (a client
-  // that never reads).
+  // client is dropped. So is one that has taken none of its answers for the stall time: its
+  // kernel acknowledged nothing of what waits for it (a client that reads nothing, once its
+  // receive buffer is full; answers that fit there cannot be told from ones it read).
   size_t max_output_bytes = 256 * 1024;
   uint64_t stall_us = 10'000'000;
   // Taken from one client per poll, so that a flood cannot starve the others.
@@ -67,9 +68,12 @@ class RigctlListener final : public pc::EventSource {
     int fd;
     std::unique_ptr<rigctl::Session> session;
     std::string output;  // answers not yet taken by the socket
-    bool ending = false;  // the client has closed its side or quit: close once answered
-    uint64_t output_moved_us = 0;  // when the backlog began or the socket last took some
-    uint64_t heard_us = 0;         // when the client last sent something
+    bool ending = false;    // the client has closed its side or quit: close once answered
+    uint64_t heard_us = 0;  // when the client last sent something
+    uint64_t handed = 0;    // bytes of answers given to the socket
+    uint64_t acked = 0;     // of those, the ones the client's side has acknowledged
+    bool pending = false;   // answers not yet with the client
+    uint64_t moved_us = 0;  // when its answers last moved on, or began to wait
   };
 
   void accept_clients();
@@ -77,7 +81,8 @@ class RigctlListener final : public pc::EventSource {
   bool make_room(int fd, uint64_t now_us);
   // Each false when the connection is to go.
   bool read_from(Connection& c, uint64_t now_us);
-  bool write_to(Connection& c, uint64_t now_us);
+  bool write_to(Connection& c);
+  void note_progress(Connection& c, uint64_t now_us);
   bool healthy(const Connection& c, uint64_t now_us) const;
   void drop(Connection& c);
   std::vector<pollfd> watch_list() const;
