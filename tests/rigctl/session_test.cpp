@@ -150,3 +150,18 @@ TEST(Session, QuitFinishesTheConversation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The capabilities as text for people: the block, then the status line, plain or extended.
+TEST(Session, DumpCapsIsTheBlockThenTheStatus) {
+  rigctl::RadioView view;
+  rigctl::Session session(view);
+  const std::string plain = session.receive("\\dump_caps\n", 0);
+  EXPECT_EQ(plain.rfind("Caps dump for model: 1024\nModel name:\tFT-1000MP\n", 0), 0u) << plain;
+  EXPECT_NE(plain.find("Can get RIT:\tY\nCan set XIT:\tN\n"), std::string::npos) << plain;
+  EXPECT_TRUE(plain.ends_with("\nOverall backend warnings: 0   \nRPRT 0\n")) << plain;
+  EXPECT_EQ(session.receive("+1\n", 0), "dump_caps:\n" + plain);
+}
+
+}  // namespace
