@@ -219,7 +219,7 @@ bool RigctlListener::healthy(const Connection& c, uint64_t now_us) const {
 }
 
 void RigctlListener::drop(Connection& c) {
-  c.session->close();
+  c.session->close(clock_.now_us());
   ::close(c.fd);
 }
 

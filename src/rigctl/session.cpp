@@ -352,11 +352,11 @@ std::string format(const CommandInfo& c, const std::vector<std::string_view>& wo
 
 Session::Session(RadioView& view, SessionLimits limits) : connection_{view, Vfo::A, false, false, 0, 0, std::nullopt}, limits_(limits) {}
 
-void Session::close() {
+void Session::close(uint64_t now_us) {
   if (closed_) return;
   closed_ = true;
   if (connection_.ticket) connection_.view.forget_write(*connection_.ticket);
-  connection_.view.release_ptt(&connection_, connection_.now_us);
+  connection_.view.release_ptt(&connection_, now_us);
 }
 
 std::string Session::receive(std::string_view bytes, uint64_t now_us) {

@@ -36,7 +36,7 @@ struct Connection {
 class Session {
  public:
   explicit Session(RadioView& view, SessionLimits limits = {});
-  ~Session() { close(); }
+  ~Session() { close(connection_.now_us); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -53,7 +53,7 @@ class Session {
   bool finished() const { return connection_.finished; }
   bool holds_ptt() const { return connection_.view.owns_ptt(&connection_); }
   // The client has gone (or is dropped): a transmitter it was the last to key is unkeyed.
-  void close();
+  void close(uint64_t now_us);
 
  private:
   // Empty while the line waits.

@@ -107,8 +107,8 @@ const OutageCase kCases[] = {
       {60, Do::Resume, 1, "", "RPRT 0\n"},
       {70, Do::Close, 0},
       {80, Do::Line, 0, "", "", {}},
-      {90, Do::Close, 1},
-      {100, Do::Line, 0, "", "", {kPttOff}}}},
+      {30000, Do::Close, 1},  // long after it keyed
+      {30010, Do::Line, 0, "", "", {kPttOff}}}},
     {"an unkey that left frees PTT for all",
      {{0, Do::Poll},
       {10, Do::Send, 0, "T 1", ""},
@@ -142,7 +142,7 @@ TEST_P(Outages, ClientsAreToldOnlyWhatTheRadioSaidLately) {
       case Do::Resume: EXPECT_EQ(client->resume(now), s.text); break;
       case Do::Line: EXPECT_EQ(drain(view, now), s.wire); break;
       case Do::Lost: EXPECT_EQ(drain(view, now, /*answering=*/false), s.wire); break;
-      case Do::Close: clients[s.client].reset(); break;
+      case Do::Close: client->close(now); break;
     }
   }
 }
