@@ -286,7 +286,7 @@ TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
     return Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("rx " + bytes + " |") != std::string::npos; },
                       10000);
   };
-  // Reads answer "not available" until the console has a whole status update.
+  // Reads time out until the console has a whole status update.
   ASSERT_TRUE(Eventually([&] { return rigctl({"f"}) == "14195000\n"; }, 10000));
   EXPECT_EQ(rigctl({"f", "m", "i", "s"}), "14195000\nUSB\n2400\n7050000\n0\nVFOA\n");
   const std::string strength = rigctl({"l", "STRENGTH"});
