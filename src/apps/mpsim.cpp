@@ -110,6 +110,13 @@ const std::vector<Option>& options() {
        [](Options& o, const std::string& v) { o.faults.late_us = ms(v); }},
       {"--fault-every", "N", "the reply faults above hit only every N-th reply (default 1)",
        [](Options& o, const std::string& v) { o.faults.every = static_cast<uint32_t>(number(v, 1, 1'000'000)); }},
+      {"--fault-cmd", "HEX", "the reply faults above hit only the replies to this command: --fault-cmd 00,00,00,01,FA",
+       [](Options& o, const std::string& v) {
+         const std::vector<uint8_t> bytes = radio::parse_hex_bytes(v);
+         if (bytes.size() != 5) throw std::invalid_argument("--fault-cmd takes the five bytes of a command");
+         o.faults.only_command = radio::CommandBytes{};
+         std::copy(bytes.begin(), bytes.end(), o.faults.only_command->begin());
+       }},
       {"--drop-every", "N", "lose every N-th reply byte on the line",
        [](Options& o, const std::string& v) { o.faults.drop_every = static_cast<uint32_t>(number(v, 1, 1'000'000)); }},
       {"--garbage-ms", "MS", "send bursts of random bytes at random moments, MS apart on average",
@@ -120,6 +127,8 @@ const std::vector<Option>& options() {
        [](Options& o, const std::string& v) { o.faults.away_every_us = ms(v); }},
       {"--away-for-ms", "MS", "  that --link follows; a device only falls silent), for this long each time",
        [](Options& o, const std::string& v) { o.faults.away_for_us = ms(v); }},
+      {"--echo", nullptr, "put every byte received back on the line at once, as a one-wire interface does",
+       [](Options& o, const std::string&) { o.faults.echo = true; }},
       {nullptr, nullptr, "Log", nullptr},
       {"--log", "FILE", "write the log here instead of to stderr", [](Options& o, const std::string& v) { o.log = v; }},
       {"--help", nullptr, "this text", [](Options& o, const std::string&) { o.help = true; }},

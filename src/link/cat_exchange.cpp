@@ -10,7 +10,10 @@ namespace {
 
 constexpr const char* kNoReply = "no reply from radio";
 constexpr const char* kGarbled = "garbled reply from radio";
-constexpr const char* kDropped = "command not sent: radio out of step";
+constexpr const char* kRefused = "command not sent: radio out of step";
+constexpr const char* kOutOfRange = "radio reports a value out of range";
+constexpr const char* kEcho = "interface echoes commands: echo ignored";
+constexpr const char* kOurNotices[] = {kNoReply, kGarbled, kRefused, kOutOfRange, kEcho};
 
 const ByteString kProbe{0x00, 0x00, 0x00, 0x00, 0xF7};  // main S-meter read
 constexpr int16_t kProbeReplyLength = 5;
@@ -18,8 +21,11 @@ constexpr int16_t kProbeReplyLength = 5;
 // A look for early bytes counts only this soon after the last byte was written.
 constexpr uint64_t kPromptChars = 2;
 
-// Bytes beyond a form-less reply would follow its last byte by a character time at most.
-uint64_t TrailingWaitUs(uint64_t char_us) { return char_us + char_us / 2; }
+bool Ours(const std::string& notice) {
+  return std::find(std::begin(kOurNotices), std::end(kOurNotices), notice) != std::end(kOurNotices);
+}
+
+std::string_view Key(const ByteString& command) { return command.text(); }
 
 // Counts the exchange as under way while it lives.
 class Busy {
@@ -42,16 +48,58 @@ void CatExchange::SendBytes(const ByteString& s) {
   // No end of the program cuts a command half-sent.
   const pc::Machine::EndsHeld held(machine_);
   const int n = s.length();
+  int echoed = 0;
+  send_garbled_ = false;
   for (int i = 1; i <= n; ++i) {
     if (i == 1) Discard();
     if (i == n) {
-      // Nothing that has come in by now can answer this command: the radio has not got it whole.
+      // Nothing that has come in by now can answer this command: the radio has not got it
+      // whole. An echo of its first bytes can have.
       driver_.WaitTransmitterReady();
-      Discard();
+      echoed = TakeEchoHead(s);
       last_byte_written_us_ = machine_.clock().now_us();
     }
     driver_.SerialSendByte(s[i]);
   }
+  if (driver_.IsOpen() && (echo_ || echoed > 0)) {
+    const bool was_echoing = echo_;
+    echo_ = TakeEchoTail(s, echoed);
+    // The echo is through: what comes next is the reply, whenever the radio sends it.
+    last_byte_written_us_ = pc::kNever;
+    if (echo_ && !was_echoing) {
+      PostNotice(kEcho);
+      HoldNotice(kEchoNoticeUs);
+    }
+    send_garbled_ = !echo_;
+  }
+}
+
+int CatExchange::TakeEchoHead(const ByteString& s) {
+  ByteString head;
+  while (driver_.SerialDataReady() && head.length() < s.length()) head.append(driver_.SerialReadByte());
+  bool prefix = head.length() < s.length() && !driver_.SerialDataReady();
+  for (int i = 1; prefix && i <= head.length(); ++i) prefix = head[i] == s[i];
+  if (prefix) return head.length();
+  if (head.length() > 0) NoteStrays();
+  driver_.DiscardUnread();
+  return 0;
+}
+
+bool CatExchange::TakeEchoTail(const ByteString& s, int taken) {
+  const uint64_t char_us = driver_.CharTimeUs();
+  uint64_t deadline = machine_.clock().now_us() + static_cast<uint64_t>(s.length() - taken + 1) * char_us + kReplyMarginUs;
+  int at = taken + 1;
+  while (at <= s.length()) {
+    if (driver_.SerialDataReady()) {
+      if (driver_.SerialReadByte() != s[at]) return false;
+      ++at;
+    } else if (machine_.clock().now_us() < deadline) {
+      Wait(deadline, false, deadline);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 void CatExchange::SendCatCommand(ByteString s) {
@@ -65,14 +113,21 @@ void CatExchange::SendCatCommand(ByteString s) {
     if (AnswersCommand(s)) {
       reply_skipped_ = true;
     } else {
-      Hold(s);
+      // Never sent later: a change nobody waits for any more must not reach the radio.
+      PostNotice(kRefused);
+      HoldNotice(kNoticeHoldUs);
     }
     return;
   }
-  SendHeld();
   SendBytes(s);
   if (share_) share_->command_sent(s);
   awaiting_reply_ = AnswersCommand(s) && driver_.IsOpen();
+  if (send_garbled_ && !awaiting_reply_) {
+    send_garbled_ = false;
+    in_step_ = false;
+    PostNotice(kGarbled);
+    HoldNotice(kNoticeHoldUs);
+  }
 }
 
 void CatExchange::SendShared() {
@@ -88,8 +143,25 @@ void CatExchange::SendSharedNow() {
     const std::optional<ByteString> command = share_->next_command();
     if (!command) return;
     SendBytes(*command);
-    if (AnswersCommand(*command)) TakeReply(*command, ReplyLength(*command));
+    if (AnswersCommand(*command)) {
+      TakeReply(*command, ReplyLength(*command));
+    } else if (send_garbled_) {
+      send_garbled_ = false;
+      in_step_ = false;
+    }
   }
+}
+
+void CatExchange::Wait(uint64_t until_us, bool doze, uint64_t& deadline_us) {
+  if (doze) {
+    machine_.doze_until(until_us);
+  } else {
+    machine_.halt_until(until_us);
+  }
+  // A wait the host overslept (the console stopped and continued) is not the radio's time:
+  // what it sent meanwhile gets the whole margin from the moment the host is back.
+  const uint64_t now = machine_.clock().now_us();
+  if (now > until_us + kOversleptUs) deadline_us = std::max(deadline_us, now + kReplyMarginUs + driver_.CharTimeUs());
 }
 
 CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, ByteString& reply) {
@@ -102,6 +174,10 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
   const uint64_t written_us = last_byte_written_us_;
   const bool just_sent = written_us != pc::kNever;
   last_byte_written_us_ = pc::kNever;
+  if (send_garbled_) {
+    send_garbled_ = false;
+    return Outcome::Garbled;
+  }
   if (just_sent) machine_.sleep_until(written_us + char_us);
   // Only a look taken while the byte is still leaving can tell: a main flow held up (a loaded
   // host) may look when the real reply is already in.
@@ -115,33 +191,54 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
   // are due one character time apart, and the wait dozes until the last one is instead of
   // waking for each. Any still missing then come one wait at a time, as from a radio that pauses.
   bool rest_known = false;
-  uint64_t rest_due = 0;
+  uint64_t rest_due = 0, first_at = 0, last_at = 0;
   while (reply.length() < n) {
     const uint64_t now = machine_.clock().now_us();
     if (driver_.SerialDataReady()) {
+      if (reply.length() == 0) first_at = now;
       while (reply.length() < n && driver_.SerialDataReady()) reply.append(driver_.SerialReadByte());
+      last_at = now;
       deadline = now + gap_us;
       if (!rest_known) rest_due = now + static_cast<uint64_t>(n - reply.length()) * char_us;
       rest_known = true;
     } else if (now < deadline) {
       if (now < rest_due) {
-        machine_.doze_until(std::min(rest_due, deadline));
+        Wait(std::min(rest_due, deadline), true, deadline);
       } else {
-        machine_.halt_until(deadline);
+        Wait(deadline, false, deadline);
       }
     } else {
       break;
     }
   }
   if (reply.length() < n) return early ? Outcome::Garbled : Outcome::Short;
-  if (early || driver_.SerialDataReady() || !ReplyWellFormed(command, reply)) return Outcome::Garbled;
-  if (!ReplyFormShowsStrays(command) && machine_.clock().now_us() < watchful_until_us_) {
-    // On a line that has shown trouble, a reply that began with stray bytes is told by the
-    // bytes that follow it. A clean line is spared the wait.
-    machine_.sleep_until(machine_.clock().now_us() + TrailingWaitUs(char_us));
+  if (early || driver_.SerialDataReady() || !ReplyFramed(command, reply)) return Outcome::Garbled;
+  const uint64_t interval = n > 1 ? std::max(char_us, (last_at - first_at) / static_cast<uint64_t>(n - 1)) : char_us;
+  return Confirm(command, reply, last_at, interval);
+}
+
+CatExchange::Outcome CatExchange::Confirm(const ByteString& command, const ByteString& reply, uint64_t last_at_us,
+                                          uint64_t interval_us) {
+  const bool in_range = ReplyInRange(command, reply);
+  const ByteString* last = LastGood(command);
+  if (last == nullptr || !(*last == reply)) {
+    // A reply that began with a stray byte has its own last byte still to come.
+    machine_.sleep_until(last_at_us + interval_us + kConfirmMarginUs);
     if (driver_.SerialDataReady()) return Outcome::Garbled;
   }
-  return Outcome::Whole;
+  pause_us_ = interval_us - driver_.CharTimeUs();
+  if (in_range) return Outcome::Whole;
+  if (last != nullptr && *last == reply) return Outcome::OutOfRange;
+  // Said twice, byte for byte, on a line that has proved in step: the radio's own word.
+  if (in_step_ && out_of_range_command_ == command && out_of_range_reply_ == reply) return Outcome::OutOfRange;
+  out_of_range_command_ = command;
+  out_of_range_reply_ = reply;
+  return Outcome::Garbled;
+}
+
+const ByteString* CatExchange::LastGood(const ByteString& command) const {
+  const auto it = last_good_.find(Key(command));
+  return it == last_good_.end() ? nullptr : &it->second;
 }
 
 ByteString CatExchange::ReceiveCatReply(int16_t n) {
@@ -160,7 +257,7 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
     // No radio to wait for, but a console on a closed link must not spin on its panels.
     const uint64_t deadline = machine_.clock().now_us() + 2 * driver_.CharTimeUs() + kReplyMarginUs;
     while (machine_.clock().now_us() < deadline) machine_.halt_until(deadline);
-    PostFailure(kNoReply);
+    PostNotice(kNoReply);
     if (share_) share_->reply_failed(last_command_);
     return reply;
   }
@@ -170,24 +267,33 @@ ByteString CatExchange::ReceiveCatReply(int16_t n) {
 ByteString CatExchange::TakeReply(const ByteString& command, int16_t n) {
   ByteString reply;
   const Outcome outcome = Collect(command, n, reply);
-  if (outcome == Outcome::Whole) {
+  if (outcome == Outcome::Whole || outcome == Outcome::OutOfRange) {
     in_step_ = true;
     shift_next_ = false;
+    last_good_[std::string(Key(command))] = reply;
+    if (outcome == Outcome::OutOfRange) {
+      reported_out_of_range_ = command;
+      PostNotice(kOutOfRange);
+    } else if (reported_out_of_range_ == command) {
+      reported_out_of_range_ = ByteString{};
+    }
     ClearNotice();
     if (share_) share_->reply_taken(command, reply);
     return reply;
   }
   in_step_ = false;
-  last_failure_us_ = machine_.clock().now_us();
-  NoteTrouble();
+  HoldNotice(kNoticeHoldUs);
   if (outcome == Outcome::Garbled) reply = ByteString{};
-  PostFailure(outcome == Outcome::Garbled ? kGarbled : kNoReply);
-  WaitForQuietLine();
+  PostNotice(outcome == Outcome::Garbled ? kGarbled : kNoReply);
+  line_busy_ = !WaitForQuietLine();
   if (share_) share_->reply_failed(command);
   return reply;
 }
 
 bool CatExchange::Resync() {
+  // A radio still sending (the rest of a late reply at a slow pacing) would answer a probe
+  // only after it, and each probe would add to what it still has to send.
+  if (line_busy_ && (line_busy_ = !WaitForQuietLine())) return false;
   ByteString probe;
   if (shift_next_) probe.append(0x00);  // one byte further along the radio's framing
   probe += kProbe;
@@ -197,81 +303,75 @@ bool CatExchange::Resync() {
   if (outcome == Outcome::Whole) {
     // The reading may be a late answer to an earlier probe: then the answers to the later
     // ones follow within a probe's time, and the radio is not proven yet.
-    machine_.sleep_until(machine_.clock().now_us() + kProvenQuietUs);
+    const uint64_t proven_at = machine_.clock().now_us() + kProvenQuietUs;
+    while (!driver_.SerialDataReady() && machine_.clock().now_us() < proven_at) machine_.halt_until(proven_at);
     if (!driver_.SerialDataReady()) {
       in_step_ = true;
       shift_next_ = false;
+      last_good_[std::string(Key(kProbe))] = reply;
       return true;
     }
   }
-  driver_.DiscardUnread();
-  last_failure_us_ = machine_.clock().now_us();
+  HoldNotice(kNoticeHoldUs);
+  // A probe that met a silent line has seen it quiet for longer than any wait would.
+  const bool silent = outcome == Outcome::Short && reply.length() == 0;
+  if (silent) {
+    driver_.DiscardUnread();
+  } else {
+    line_busy_ = !WaitForQuietLine();
+  }
   // A radio out of step is silent: every command it completes has opcode 00. One that sent
   // anything at all (a late answer) frames our commands and keeps its step.
-  shift_next_ = outcome == Outcome::Short && reply.length() == 0;
+  shift_next_ = silent;
   return false;
+}
+
+void CatExchange::HoldNotice(uint64_t for_us) {
+  notice_until_us_ = std::max(notice_until_us_, machine_.clock().now_us() + for_us);
 }
 
 void CatExchange::ClearNotice() {
   const std::string& current = notices_.current();
-  const bool ours = current == kNoReply || current == kGarbled || current == kDropped;
-  // Ours stays long enough to be read, however briefly the fault came.
-  if (ours && last_failure_us_ != pc::kNever && machine_.clock().now_us() - last_failure_us_ < kNoticeHoldUs) return;
+  if (Ours(current)) {
+    // Ours stays long enough to be read, however briefly the fault came; the radio's word on
+    // a value out of range stays while it says so.
+    if (machine_.clock().now_us() < notice_until_us_) return;
+    if (current == kOutOfRange && reported_out_of_range_.length() != 0) return;
+  }
   notices_.clear();
 }
 
 void CatExchange::Discard() {
-  if (driver_.SerialDataReady()) {
-    // Bytes that no command asked for: the line is garbled, even where no reply suffered.
-    NoteTrouble();
-    last_failure_us_ = machine_.clock().now_us();
-    PostFailure(kGarbled);
-  }
+  if (driver_.SerialDataReady()) NoteStrays();
   driver_.DiscardUnread();
 }
 
-void CatExchange::NoteTrouble() { watchful_until_us_ = machine_.clock().now_us() + kWatchfulUs; }
-
-void CatExchange::Hold(const ByteString& command) {
-  if (held_.size() == kHeldCommands) {
-    held_.pop_front();
-    notices_.post(kDropped);
-  }
-  held_.push_back({command, machine_.clock().now_us()});
+void CatExchange::NoteStrays() {
+  // Bytes that no command asked for: the line is garbled, even where no reply suffered.
+  HoldNotice(kNoticeHoldUs);
+  PostNotice(kGarbled);
 }
 
-void CatExchange::SendHeld() {
-  while (!held_.empty()) {
-    const Held h = held_.front();
-    held_.pop_front();
-    if (machine_.clock().now_us() - h.since_us > kHoldUs) {
-      notices_.post(kDropped);
-      continue;
-    }
-    SendBytes(h.command);
-  }
-}
-
-void CatExchange::PostFailure(const char* text) {
+void CatExchange::PostNotice(const char* text) {
   // A line's own notice ("COM1: device lost") says more than ours.
-  const std::string& current = notices_.current();
-  if (notices_.only_standing() || current == kNoReply || current == kGarbled) notices_.post(text);
+  if (notices_.only_standing() || Ours(notices_.current())) notices_.post(text);
 }
 
-void CatExchange::WaitForQuietLine() {
+bool CatExchange::WaitForQuietLine() {
   // The rest of a late reply must not become the head of the next one.
   const uint64_t give_up = machine_.clock().now_us() + kQuietLimitUs;
-  uint64_t quiet_until = machine_.clock().now_us() + kQuietUs;
+  const uint64_t quiet_us = kQuietUs + pause_us_;
+  uint64_t quiet_until = machine_.clock().now_us() + quiet_us;
   driver_.DiscardUnread();
   for (;;) {
     const uint64_t now = machine_.clock().now_us();
     if (driver_.SerialDataReady()) {
       driver_.DiscardUnread();
-      quiet_until = now + kQuietUs;
+      quiet_until = now + quiet_us;
     }
-    const uint64_t until = std::min(quiet_until, give_up);
-    if (now >= until) break;
-    machine_.halt_until(until);
+    if (now >= quiet_until) return true;
+    if (now >= give_up) return false;
+    machine_.halt_until(std::min(quiet_until, give_up));
   }
 }
 

@@ -26,7 +26,7 @@ constexpr Read kReads[] = {
 };
 
 // The record whose byte 0 stands at `first` of the reply.
-bool RecordWellFormed(const ByteString& reply, int first) {
+bool RecordInRange(const ByteString& reply, int first) {
   const int32_t steps = RecordFrequencySteps(reply, first);
   return steps >= kLowestSteps && steps <= kHighestSteps && (reply[first + 7] & kModeMask) != kNoMode;
 }
@@ -49,21 +49,18 @@ int16_t ReplyLength(const ByteString& command) {
 
 bool AnswersCommand(const ByteString& command) { return ReplyLength(command) > 0; }
 
-bool ReplyFormShowsStrays(const ByteString& command) { return Opcode(command) == kReadMeter; }
+bool ReplyFramed(const ByteString& command, const ByteString& reply) {
+  if (Opcode(command) != kReadMeter) return true;
+  return reply.length() == 5 && reply[1] == reply[2] && reply[2] == reply[3] && reply[3] == reply[4] &&
+         reply[5] == kReadMeter;
+}
 
-bool ReplyWellFormed(const ByteString& command, const ByteString& reply) {
-  switch (Opcode(command)) {
-    case kReadMeter:
-      return reply.length() == 5 && reply[1] == reply[2] && reply[2] == reply[3] && reply[3] == reply[4] &&
-             reply[5] == kReadMeter;
-    case kStatusUpdate:
-      for (int first = 1; first + kRecordLength - 1 <= reply.length(); first += kRecordLength) {
-        if (!RecordWellFormed(reply, first)) return false;
-      }
-      return true;
-    default:
-      return true;
+bool ReplyInRange(const ByteString& command, const ByteString& reply) {
+  if (Opcode(command) != kStatusUpdate) return true;
+  for (int first = 1; first + kRecordLength - 1 <= reply.length(); first += kRecordLength) {
+    if (!RecordInRange(reply, first)) return false;
   }
+  return true;
 }
 
 }  // namespace mp::link

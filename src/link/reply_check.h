@@ -17,12 +17,11 @@ int32_t RecordFrequencySteps(const ByteString& reply, int first);
 int16_t ReplyLength(const ByteString& command);
 // True for the commands the radio answers.
 bool AnswersCommand(const ByteString& command);
-// True when the form of a reply to this command shows any byte out of place (a meter reading's
-// four equal bytes and F7). In the others a stray byte can shift what is drawn unnoticed: only
-// the bytes that follow the reply can tell.
-bool ReplyFormShowsStrays(const ByteString& command);
-// A whole reply that can be the radio's: a meter reading is four equal bytes and F7; a VFO
-// record holds a frequency the radio can tune (100 kHz to 30 MHz) and a mode it has.
-bool ReplyWellFormed(const ByteString& command, const ByteString& reply);
+// A whole reply framed as the radio frames it: a meter reading is four equal bytes and F7.
+// In the other replies only the bytes that follow can show a stray byte.
+bool ReplyFramed(const ByteString& command, const ByteString& reply);
+// Each VFO record of a reply holds a frequency the radio can tune (100 kHz to 30 MHz) and a
+// mode it has; other replies have no range.
+bool ReplyInRange(const ByteString& command, const ByteString& reply);
 
 }  // namespace mp::link

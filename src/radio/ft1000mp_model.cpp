@@ -76,6 +76,11 @@ void Ft1000mpModel::clear_line() {
 
 void Ft1000mpModel::on_byte(uint8_t byte, uint64_t now_us) {
   release_garbage(now_us);
+  if (faults_.echo) {
+    const uint64_t due_us = line_free_us_ ? std::max(now_us, *line_free_us_) : now_us;
+    line_free_us_ = due_us;
+    output_.push_back({byte, due_us});
+  }
   if (!present(now_us)) {
     note(now_us, LogEvent::Kind::Received, {byte}, "radio away, byte ignored");
     return;
@@ -90,6 +95,7 @@ void Ft1000mpModel::on_byte(uint8_t byte, uint64_t now_us) {
   CommandBytes bytes;
   std::copy(pending_.begin(), pending_.end(), bytes.begin());
   pending_.clear();
+  current_ = bytes;
   const CatCommand command = parse_command(bytes);
   note(now_us, LogEvent::Kind::Received, {bytes.begin(), bytes.end()}, describe(command));
   execute(command, now_us);
@@ -184,7 +190,8 @@ void Ft1000mpModel::execute(const CatCommand& c, uint64_t now_us) {
 void Ft1000mpModel::send_reply(std::vector<uint8_t> reply, std::string meaning, uint64_t now_us) {
   ++replies_;
   uint64_t start_us = now_us + timing_.latency_us;
-  if (faults_.every <= 1 || replies_ % faults_.every == 0) {
+  const bool chosen = !faults_.only_command || *faults_.only_command == current_;
+  if (chosen && (faults_.every <= 1 || replies_ % faults_.every == 0)) {
     if (faults_.mute) {
       note(now_us, LogEvent::Kind::Note, {}, "mute: no reply");
       return;
@@ -221,8 +228,8 @@ void Ft1000mpModel::send_reply(std::vector<uint8_t> reply, std::string meaning, 
   note(now_us, LogEvent::Kind::Sent, std::move(sent), meaning);
 }
 
-void Ft1000mpModel::enqueue(uint8_t byte, uint64_t earliest_us) {
-  const uint64_t gap_us = uint64_t{state_.pacing_ms} * 1000;
+void Ft1000mpModel::enqueue(uint8_t byte, uint64_t earliest_us, bool paced) {
+  const uint64_t gap_us = paced ? uint64_t{state_.pacing_ms} * 1000 : 0;
   const uint64_t begin_us = line_free_us_ ? std::max(earliest_us, *line_free_us_ + gap_us) : earliest_us;
   line_free_us_ = begin_us + timing_.byte_time_us;
   output_.push_back({byte, *line_free_us_});
@@ -234,7 +241,8 @@ void Ft1000mpModel::release_garbage(uint64_t now_us) {
     if (present(at_us)) {
       std::vector<uint8_t> burst(random_.between(1, faults_.garbage_max_bytes));
       for (auto& b : burst) b = static_cast<uint8_t>(random_.next());
-      for (uint8_t b : burst) enqueue(b, at_us);
+      // Noise on the line: the radio's pacing does not space it.
+      for (uint8_t b : burst) enqueue(b, at_us, false);
       note(at_us, LogEvent::Kind::Sent, burst, "garbage burst");
     }
     schedule_garbage_from(at_us);

@@ -34,11 +34,16 @@ struct Faults {
   std::vector<uint8_t> stray_after;    // sent behind it
   uint64_t late_us = 0;                // added to the latency
   uint32_t every = 1;
+  // When set, the reply faults hit only the replies to this command.
+  std::optional<CommandBytes> only_command;
   uint64_t garbage_mean_us = 0;        // mean time between garbage bursts; 0 = none
   uint32_t garbage_max_bytes = 8;      // a burst is 1 to this many random bytes
   // From start(), every away_every_us the radio goes away for away_for_us: it hears nothing,
   // sends nothing, and on a pseudo-terminal the device disappears.
   uint64_t away_every_us = 0, away_for_us = 0;
+  // The interface puts every byte sent to the radio back on the line, as it crosses (a
+  // one-wire interface), ahead of any reply.
+  bool echo = false;
 };
 
 // The simulated FT-1000MP: frames bytes into 5-byte commands by count, acts on them, and
@@ -78,7 +83,7 @@ class Ft1000mpModel final : public RadioPort {
 
   void execute(const CatCommand& command, uint64_t now_us);
   void send_reply(std::vector<uint8_t> reply, std::string meaning, uint64_t now_us);
-  void enqueue(uint8_t byte, uint64_t earliest_us);
+  void enqueue(uint8_t byte, uint64_t earliest_us, bool paced = true);
   void release_garbage(uint64_t now_us);
   void schedule_garbage_from(uint64_t from_us);
   uint8_t living_s_meter();
@@ -91,6 +96,7 @@ class Ft1000mpModel final : public RadioPort {
   LogSink log_;
 
   std::vector<uint8_t> pending_;
+  CommandBytes current_{};  // the command being answered
   uint64_t last_byte_us_ = 0;
   std::deque<Queued> output_;
   std::optional<uint64_t> line_free_us_;  // when the last byte queued has arrived

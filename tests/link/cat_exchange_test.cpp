@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link_fixture.h"
+#include "support/probe.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ ByteString ReadMeter(uint8_t code) {
 // byte takes one more character time on the line.
 constexpr uint64_t kByteGapUs = CatExchange::kReplyMarginUs + kCharUs;
 constexpr uint64_t kFirstByteUs = kCharUs + kByteGapUs;
+// A reply at the line rate is confirmed once no byte has followed its last for a character
+// time and the margin.
+constexpr uint64_t kConfirmUs = kCharUs + CatExchange::kConfirmMarginUs;
 
 Bytes MeterReply(uint8_t value) { return {value, value, value, value, 0xF7}; }
 
@@ -43,7 +47,8 @@ TEST_F(CatExchangeTest, ReplyInPiecesWithPausesComesWholeAndInOrderHoweverSlowTh
   com1().arrive_at(t0 + 380'000, Bytes{0x42});
   com1().arrive_at(t0 + 760'000, Bytes{0x42, 0xF7});
   EXPECT_EQ(ToBytes(cat.ReceiveCatReply(5)), MeterReply(0x42));
-  EXPECT_EQ(clock.now_us(), t0 + 760'000);  // at the last byte, not at a limit
+  // At the last byte and one of the reply's own byte intervals of quiet, not at a limit.
+  EXPECT_EQ(clock.now_us(), t0 + 760'000 + (760'000 - 3'000) / 4 + CatExchange::kConfirmMarginUs);
   EXPECT_EQ(notices.current(), "");
   EXPECT_TRUE(cat.InStep());
 }
@@ -109,14 +114,14 @@ TEST_F(CatExchangeTest, ReplyThatStopsOrCannotBeTheRadiosComesBackShortAndTheLat
        kNoReply},
       {"line never quiet", "", ReadMeter(1), 5, NoiseAfter(kFirstByteUs + 5'000), 0,
        kFirstByteUs + CatExchange::kQuietLimitUs, kNoReply},
-      {"whole reply at the limit", kNoReply, ReadMeter(1), 5, {{kFirstByteUs, MeterReply(7)}}, 5, kFirstByteUs,
-       ""},
+      {"whole reply at the limit", kNoReply, ReadMeter(1), 5, {{kFirstByteUs, MeterReply(7)}}, 5,
+       kFirstByteUs + kConfirmUs, ""},
       {"a meter reading that is not four equal bytes", "", ReadMeter(1), 5, {{5'000, {7, 7, 8, 7, 0xF7}}}, 0,
        5'000 + kQuiet, kGarbled},
       {"a meter reply shifted by a stray F7", "", ReadMeter(1), 5, {{5'000, {0xF7, 7, 7, 7, 7, 0xF7}}}, 0,
        5'000 + kQuiet, kGarbled},
       {"a VFO record the radio cannot hold", "", kStatusUpdate, 32, {{5'000, Bytes(32, 0x00)}}, 0,
-       5'000 + kQuiet, kGarbled},
+       5'000 + kConfirmUs + kQuiet, kGarbled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,20 +155,24 @@ TEST_F(CatExchangeTest, BytesBeforeTheCommandHadLeftGarbleTheReply) {
   EXPECT_EQ(notices.current(), "garbled reply from radio");
 }
 
-TEST_F(CatExchangeTest, OnATroubledLineAFlagsReplyThatBytesFollowIsGarbled) {
+TEST_F(CatExchangeTest, AReplyIsTakenOnceTheLineStayedQuietBehindItOrAtOnceWhenItRepeatsTheLastGoodOne) {
   OpenCom1();
-  // The first reply is fine, the line clean: no bytes follow, no wait is spent on them.
+  // A first reply waits for the quiet that a shifted one would have broken.
   uint64_t t0 = Sent(kReadFlags);
+  com1().arrive_at(t0 + 5'000, Bytes{1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(cat.ReceiveCatReply(6).length(), 6);
+  EXPECT_EQ(clock.now_us(), t0 + 5'000 + kConfirmUs);
+
+  // The same bytes again: nothing a shift could change, taken at the last byte.
+  t0 = Sent(kReadFlags);
   com1().arrive_at(t0 + 5'000, Bytes{1, 2, 3, 4, 5, 6});
   EXPECT_EQ(cat.ReceiveCatReply(6).length(), 6);
   EXPECT_EQ(clock.now_us(), t0 + 5'000);
 
-  // Stray bytes before the next command mark the line as troubled ...
-  Deliver({0x99});
+  // Different bytes, with a stray at their head: the real last byte follows, and it is garbled.
   t0 = Sent(kReadFlags);
-  com1().arrive_at(t0 + 5'000, Bytes{0xEE, 1, 2, 3, 4, 5});
+  com1().arrive_at(t0 + 5'000, Bytes{0xEE, 1, 2, 3, 4, 7});
   com1().arrive_at(t0 + 5'000 + kCharUs, Bytes{6});
-  // ... so a reply with a stray at its head is told by the real last byte that follows it.
   EXPECT_EQ(cat.ReceiveCatReply(6).length(), 0);
   EXPECT_EQ(notices.current(), "garbled reply from radio");
 }
@@ -221,9 +230,10 @@ TEST_F(CatExchangeTest, ReplyAtTheLineRateIsTakenInAtItsLastByteWithoutAWaitForE
   for (size_t i = 0; i < records.size(); ++i) com1().arrive_at(t0 + (i + 1) * kCharUs, records[i]);
   const int polls = com1().polls;
   EXPECT_EQ(ToBytes(cat.ReceiveCatReply(32)), records);
-  EXPECT_EQ(clock.now_us(), t0 + 32 * kCharUs) << "not at the last byte";
-  // Woken by the first byte, then dozing until the last: a few looks, not two a byte.
-  EXPECT_LE(com1().polls - polls, 6);
+  EXPECT_EQ(clock.now_us(), t0 + 32 * kCharUs + kConfirmUs) << "not at the last byte and its confirmation";
+  // Woken by the first byte, then dozing until the last, then one wait for the quiet behind
+  // it: a few looks, not two a byte.
+  EXPECT_LE(com1().polls - polls, 8);
 }
 
 struct Tally {
@@ -280,6 +290,59 @@ TEST_F(CatExchangeTest, RadioThatSendsMoreThanItShouldNeverHandsOverAWrongReply)
   // Once the first extra bytes have shown up, the replies whose form cannot show a stray are
   // garbled by the bytes that follow them.
   EXPECT_GT(t.short_or_garbled, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CatExchangeTest, WhileTheRadioDoesNotAnswerAKeysCommandIsRefusedAtOnceAndNeverSentLater) {
+  OpenCom1();
+  const ByteString set_vfo_a{0x00, 0x50, 0x07, 0x07, 0x0A};
+  cat.SendCatCommand(ReadMeter(1));
+  EXPECT_EQ(cat.ReceiveCatReply(5).length(), 0);  // silent: out of step
+
+  const uint64_t t0 = clock.now_us();
+  cat.SendCatCommand(set_vfo_a);  // the probe before it goes unanswered
+  EXPECT_LT(clock.now_us() - t0, CatExchange::kNoticeHoldUs);
+  EXPECT_EQ(notices.current(), "command not sent: radio out of step");
+
+  // The radio answers again: reads go on, the refused command stays unsent.
+  com1().answer = [](const Bytes& c) { return c[4] == 0xF7 ? MeterReply(c[0]) : Bytes{}; };
+  // Five probes at most find the radio's framing again.
+  for (int i = 0; i < 6 && !cat.InStep(); ++i) {
+    cat.SendCatCommand(ReadMeter(2));
+    cat.ReceiveCatReply(5);
+  }
+  EXPECT_TRUE(cat.InStep());
+  EXPECT_EQ(std::count(com1().commands.begin(), com1().commands.end(), ToBytes(set_vfo_a)), 0);
+}
+
+// The console stopped and continued (SIGSTOP, a suspended laptop): the clock jumps while a
+// reply is awaited. The radio answered meanwhile; the overslept time is not counted against it.
+TEST_F(CatExchangeTest, AWaitTheHostOversleptDoesNotCountAgainstTheRadio) {
+  Probe probe{clock};
+  machine.add_source(probe);
+  OpenCom1();
+  struct Case {
+    const char* name;
+    bool radio_answers;
+    size_t length;
+    const char* notice;
+  };
+  for (const Case& c : {Case{"the radio answered", true, 5, ""}, Case{"a silent radio", false, 0, "no reply from radio"}}) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    const uint64_t t0 = Sent(ReadMeter(3));
+    probe.at(t0 + 5'000, [this] { clock.advance_us(5'000'000); });
+    if (c.radio_answers) com1().arrive_at(t0 + 10'000, MeterReply(3));
+    EXPECT_EQ(static_cast<size_t>(cat.ReceiveCatReply(5).length()), c.length);
+    EXPECT_EQ(notices.current(), c.notice);
+    if (!c.radio_answers) {
+      // Still a limit: the margin once the host is back.
+      EXPECT_LE(clock.now_us() - t0, 5'005'000 + kByteGapUs + CatExchange::kQuietUs);
+    }
+  }
 }
 
 }  // namespace
