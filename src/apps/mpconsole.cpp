@@ -36,6 +36,9 @@
 
 namespace {
 
+static_assert(std::char_traits<char>::length(console::kOpenServerNotice) <= mp::link::Notices::kWidth,
+              "the open-server notice fits the strip");
+
 // A fatal C++ error ends the program as an abort would look to the shell.
 constexpr int kFatalExitCode = 128 + SIGABRT;
 
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
   const std::optional<console::Options> options =
       console::parse_options(std::vector<std::string>(argv + 1, argv + argc), &error);
   if (!options) {
-    std::fprintf(stderr, "mpconsole: %s\nTry 'mpconsole --help'.\n", error.c_str());
+    std::fprintf(stderr, "mpconsole: %s (see mpconsole --help)\n", error.c_str());
     return 2;
   }
   if (options->help) {
@@ -126,6 +129,12 @@ int main(int argc, char** argv) {
     rigctld.emplace(pc.radio_view, clock, settings);
     if (rigctld->start()) {
       pc.machine.add_source(*rigctld);
+      // The protocol has no password: an address beyond loopback is said where it is seen.
+      if (!options->rigctld->loopback()) {
+        std::fprintf(stderr, "mpconsole: rigctld on %s is reachable from other hosts, with no password\n",
+                     options->rigctld->text().c_str());
+        pc.notices.post_standing(console::kOpenServerNotice);
+      }
     } else {
       pc.notices.post_standing(rigctld->notice());
     }

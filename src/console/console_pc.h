@@ -54,7 +54,7 @@ struct ConsolePc {
   mp::link::CatExchange cat;
   // The radio as rig-control clients see it, fed by the exchange; their writes share the line.
   rigctl::RadioView radio_view;
-  RigctlShare share{radio_view};
+  RigctlShare share{radio_view, machine.clock()};
   SharedCommandSender shared_sender{cat};
   state::Globals g;
   Services s;

@@ -42,8 +42,9 @@ std::string usage_text() {
          "in its window. Ports: MPCONSOLE_COM1 .. MPCONSOLE_COM6 = a device path, sim or none.\n"
          "\n"
          "  --rigctld [ADDR:]PORT  serve rig-control clients (the rigctld protocol: Hamlib NET rigctl,\n"
-         "                         model 2) on this address and port; default 127.0.0.1:4532. Name\n"
-         "                         another address only on a network you trust: the protocol has no\n"
+         "                         model 2) on this address and port; default 127.0.0.1:4532. IPv6\n"
+         "                         goes in brackets before a port: [::1]:4532. Name another address\n"
+         "                         than loopback only on a network you trust: the protocol has no\n"
          "                         authentication.\n"
          "  --no-rigctld           no rig-control server\n"
          "  --help                 this text\n";

@@ -7,6 +7,9 @@
 
 namespace console {
 
+// The notice strip's word for a rig-control server beyond loopback.
+inline constexpr const char* kOpenServerNotice = "rigctld open to other hosts, no password";
+
 // What the command line says.
 struct Options {
   bool help = false;

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@ namespace {
 constexpr int kBacklog = 16;
 constexpr uint64_t kAcceptPauseUs = 1'000'000;
 constexpr int kTimedWakeMs = 1000;
+// While a client's line waits for the radio: how often the main flow looks again.
+constexpr int kWaitingWakeMs = 20;
 // A peer that has gone without a word (cable pulled, machine off) is noticed in about 25 s.
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 5, kKeepCount = 3;
 
@@ -49,30 +53,45 @@ RigctlListener::~RigctlListener() {
 }
 
 bool RigctlListener::start() {
-  const std::string where = "rigctld " + settings_.address + ":" + std::to_string(settings_.port);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(settings_.port);
-  if (inet_pton(AF_INET, settings_.address.c_str(), &address.sin_addr) != 1) {
+  const bool ipv6 = settings_.address.find(':') != std::string::npos;
+  const std::string where = "rigctld " + (ipv6 ? "[" + settings_.address + "]" : settings_.address) + ":" +
+                            std::to_string(settings_.port);
+  sockaddr_storage address{};
+  socklen_t size = 0;
+  bool parsed = false;
+  if (ipv6) {
+    auto& a6 = reinterpret_cast<sockaddr_in6&>(address);
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(settings_.port);
+    parsed = inet_pton(AF_INET6, settings_.address.c_str(), &a6.sin6_addr) == 1;
+    size = sizeof a6;
+  } else {
+    auto& a4 = reinterpret_cast<sockaddr_in&>(address);
+    a4.sin_family = AF_INET;
+    a4.sin_port = htons(settings_.port);
+    parsed = inet_pton(AF_INET, settings_.address.c_str(), &a4.sin_addr) == 1;
+    size = sizeof a4;
+  }
+  if (!parsed) {
     notice_ = "rigctld: no such address " + settings_.address;
     return false;
   }
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     notice_ = where + ": " + std::strerror(errno);
     return false;
   }
   set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);  // a restart need not wait out TIME_WAIT
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, kBacklog) != 0) {
+  if (ipv6) set_int_option(fd, IPPROTO_IPV6, IPV6_V6ONLY, 1);  // "::" is IPv6 only, as named
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, kBacklog) != 0) {
     const int err = errno;
     ::close(fd);
     notice_ = err == EADDRINUSE ? "rigctld port " + std::to_string(settings_.port) + " already in use"
                                 : where + ": " + std::strerror(err);
     return false;
   }
-  socklen_t size = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
+  port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port : reinterpret_cast<sockaddr_in&>(address).sin_port);
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) {
     ::close(fd);
@@ -90,16 +109,25 @@ void RigctlListener::poll() {
   if (listen_fd_ < 0) return;
   // The sockets are looked at only when the watcher saw something on them (or a time came):
   // the main flow's waiting points come far more often than clients.
-  if (!news_.exchange(false)) return;
+  // Waiting lines are answered as soon as the radio's reply is in.
+  if (!news_.exchange(false) && !waiting_) return;
   accept_clients();
   const uint64_t now = clock_.now_us();
+  waiting_ = false;
   for (auto& c : connections_) {
-    if (!write_to(*c, now) || !read_from(*c, now) || !write_to(*c, now) || !healthy(*c, now)) {
+    if (c->session->waiting()) {
+      c->output += c->session->resume(now);
+      if (c->session->finished()) c->ending = true;
+    }
+    const bool alive = write_to(*c) && read_from(*c, now) && write_to(*c);
+    if (alive) note_progress(*c, now);
+    if (!alive || !healthy(*c, now)) {
       drop(*c);
       c.reset();
     }
   }
   std::erase(connections_, nullptr);
+  for (const auto& c : connections_) waiting_ = waiting_ || c->session->waiting();
   publish_watch_list();
 }
 
@@ -113,7 +141,7 @@ void RigctlListener::accept_clients() {
         accept_paused_until_us_ = clock_.now_us() + kAcceptPauseUs;
       return;  // EAGAIN: none waiting; a client gone before its accept is no matter
     }
-    if (connections_.size() >= settings_.max_connections) {
+    if (connections_.size() >= settings_.max_connections && !make_room(fd, clock_.now_us())) {
       ::close(fd);  // told at once rather than left waiting in the backlog
       continue;
     }
@@ -123,15 +151,34 @@ void RigctlListener::accept_clients() {
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalS);
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepCount);
     connections_.push_back(std::make_unique<Connection>(
-        Connection{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, 0}));
+        Connection{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, clock_.now_us()}));
   }
+}
+
+bool RigctlListener::make_room(int fd, uint64_t now_us) {
+  Connection* idlest = nullptr;
+  for (auto& c : connections_) {
+    const bool idle = now_us - c->heard_us > settings_.idle_us && c->output.empty() && !c->session->waiting() &&
+                      !c->session->holds_ptt();
+    if (idle && (!idlest || c->heard_us < idlest->heard_us)) idlest = c.get();
+  }
+  if (!idlest) {
+    const std::string why = "rigctld: " + std::to_string(settings_.max_connections) +
+                            " clients connected, none idle for " + std::to_string(settings_.idle_us / 1'000'000) + " s\n";
+    [[maybe_unused]] ssize_t n = send(fd, why.data(), why.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return false;
+  }
+  drop(*idlest);
+  std::erase_if(connections_, [&](const auto& c) { return c.get() == idlest; });
+  return true;
 }
 
 bool RigctlListener::read_from(Connection& c, uint64_t now_us) {
   // Small reads, so that the answers to one (a dump_state is a kilobyte) stay near the mark.
   char buffer[1024];
   size_t taken = 0;
-  while (!c.ending && taken < settings_.read_budget_bytes && c.output.size() < settings_.max_output_bytes / 2) {
+  while (!c.ending && !c.session->waiting() && taken < settings_.read_budget_bytes &&
+         c.output.size() < settings_.max_output_bytes / 2) {
     const ssize_t n = recv(c.fd, buffer, std::min(sizeof buffer, settings_.read_budget_bytes - taken), MSG_DONTWAIT);
     if (n == 0) {
       c.ending = true;  // the client has said all; what it asked is still answered
@@ -139,30 +186,40 @@ bool RigctlListener::read_from(Connection& c, uint64_t now_us) {
     }
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     taken += static_cast<size_t>(n);
-    if (c.output.empty()) c.output_moved_us = now_us;
-    c.output += c.session->receive(std::string_view(buffer, static_cast<size_t>(n)));
+    c.heard_us = now_us;
+    c.output += c.session->receive(std::string_view(buffer, static_cast<size_t>(n)), now_us);
     if (c.session->finished()) c.ending = true;
   }
   return true;
 }
 
-bool RigctlListener::write_to(Connection& c, uint64_t now_us) {
+bool RigctlListener::write_to(Connection& c) {
   while (!c.output.empty()) {
     const ssize_t n = send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     c.output.erase(0, static_cast<size_t>(n));
-    c.output_moved_us = now_us;
+    c.handed += static_cast<uint64_t>(n);
   }
   return true;
 }
 
+void RigctlListener::note_progress(Connection& c, uint64_t now_us) {
+  int unacked = 0;  // in the socket, not yet acknowledged by the client's side
+  if (ioctl(c.fd, SIOCOUTQ, &unacked) != 0) unacked = 0;
+  const uint64_t acked = c.handed - static_cast<uint64_t>(std::max(unacked, 0));
+  const bool was_pending = c.pending;
+  c.pending = !c.output.empty() || unacked > 0;
+  if (!was_pending || !c.pending || acked != c.acked) c.moved_us = now_us;
+  c.acked = acked;
+}
+
 bool RigctlListener::healthy(const Connection& c, uint64_t now_us) const {
-  if (c.output.empty()) return !c.ending;
-  return c.output.size() <= settings_.max_output_bytes && now_us - c.output_moved_us <= settings_.stall_us;
+  if (c.output.empty() && c.ending) return false;
+  return c.output.size() <= settings_.max_output_bytes && now_us - c.moved_us <= settings_.stall_us;
 }
 
 void RigctlListener::drop(Connection& c) {
-  c.session->close();
+  c.session->close(clock_.now_us());
   ::close(c.fd);
 }
 
@@ -186,8 +243,8 @@ void RigctlListener::publish_watch_list() {
     // Paused accepts resume, and stalled clients are dropped, by time: while either may come
     // the watcher wakes the main flow now and then by itself.
     const bool timed = accept_paused_until_us_ != 0 ||
-                       std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return !c->output.empty(); });
-    watch_timeout_ms_ = timed ? kTimedWakeMs : -1;
+                       std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return c->pending; });
+    watch_timeout_ms_ = waiting_ ? kWaitingWakeMs : timed ? kTimedWakeMs : -1;
     ++polls_;
   }
   polled_.notify_all();

@@ -6,6 +6,8 @@ namespace rigctl {
 
 namespace {
 
+constexpr uint8_t kStatusUpdate = 0x10, kReadMeter = 0xF7, kReadFlags = 0xFA;
+
 void set_flag(FlagBytes& flags, FlagBit bit, bool on) {
   flags[bit.byte] = static_cast<uint8_t>(on ? flags[bit.byte] | bit.mask : flags[bit.byte] & ~bit.mask);
 }
@@ -18,56 +20,141 @@ std::optional<size_t> meter_index(uint8_t code) {
 
 }  // namespace
 
-void RadioView::status_update(uint64_t sequence, const VfoRecord& vfo_a, const VfoRecord& vfo_b) {
+std::optional<Item> meter_item(uint8_t code) {
+  const auto i = meter_index(code);
+  return i ? std::optional<Item>(kFirstMeter + *i) : std::nullopt;
+}
+
+CatCommand read_command(Item item) {
+  if (item == kVfoItem) return {0x00, 0x00, 0x00, 0x03, kStatusUpdate};
+  if (item == kFlagsItem) return {0x00, 0x00, 0x00, 0x01, kReadFlags};
+  return {kMeterCodes[item - kFirstMeter], 0x00, 0x00, 0x00, kReadMeter};
+}
+
+std::optional<Item> item_read_by(const CatCommand& c) {
+  if (c[4] == kStatusUpdate && c[3] == 0x03) return kVfoItem;
+  if (c[4] == kReadFlags && c[3] == 0x01) return kFlagsItem;
+  if (c[4] == kReadMeter) return meter_item(c[0]);
+  return std::nullopt;
+}
+
+void RadioView::confirmed(Item item, uint64_t now_us) {
+  confirmed_us_[item] = now_us;
+  silent_ = false;
+}
+
+void RadioView::status_update(uint64_t sequence, const VfoRecord& vfo_a, const VfoRecord& vfo_b, uint64_t now_us) {
   snapshot_.vfo_a = vfo_a;
   snapshot_.vfo_b = vfo_b;
+  confirmed(kVfoItem, now_us);
   for (Target t : {kFrequencyA, kFrequencyB, kMode}) settle(t, sequence);
 }
 
-void RadioView::flags_read(uint64_t sequence, const FlagBytes& flags) {
+void RadioView::flags_read(uint64_t sequence, const FlagBytes& flags, uint64_t now_us) {
   snapshot_.flags = flags;
+  confirmed(kFlagsItem, now_us);
   for (Target t : {kSplit, kPtt}) settle(t, sequence);
 }
 
-void RadioView::meter_read(uint8_t code, uint8_t value) {
-  if (const auto i = meter_index(code)) snapshot_.meters[*i] = value;
+void RadioView::meter_read(uint8_t code, uint8_t value, uint64_t now_us) {
+  const auto i = meter_index(code);
+  if (!i) return;
+  snapshot_.meters[*i] = value;
+  confirmed(kFirstMeter + *i, now_us);
+}
+
+void RadioView::read_failed(std::optional<Item> item, uint64_t now_us) {
+  silent_ = true;
+  if (item) failed_us_[*item] = now_us;
 }
 
 void RadioView::settle(Target target, uint64_t sequence) {
   auto& p = pending_[target];
-  if (p && p->sent && sequence > *p->sent) p.reset();
+  if (p && sequence > p->sent) p.reset();
 }
 
-void RadioView::write(Target target, uint32_t value) {
-  // A write still waiting is in the queue already and goes with the newer value.
-  if (!pending_[target] || pending_[target]->sent) queue_.push_back(target);
-  pending_[target] = Pending{value, std::nullopt};
-}
-
-std::optional<CatCommand> RadioView::take_write() {
-  if (queue_.empty()) return std::nullopt;
-  const Target target = queue_.front();
-  queue_.pop_front();
-  Pending& p = *pending_[target];
-  p.sent = ++sequence_;
-  return command_for(target, p.value);
-}
-
-CatCommand RadioView::command_for(Target target, uint32_t value) const {
-  switch (target) {
-    case kFrequencyA: return set_frequency_command(Vfo::A, value);
-    case kFrequencyB: return set_frequency_command(Vfo::B, value);
-    case kMode: return mode_command(kModes[value].set_code);
-    case kSplit: return split_command(value != 0);
-    case kPtt: break;
+Need RadioView::need(Item item, uint64_t asked_us, uint64_t now_us) {
+  const auto& c = confirmed_us_[item];
+  if (c && (now_us - *c <= kFreshUs || *c >= asked_us)) return Need::Ready;
+  // A read goes out also while the radio is silent, unwaited for: when the console is not
+  // polling, it is how the radio's return is seen.
+  const auto& r = requested_us_[item];
+  if (!read_queued_[item] && (!r || now_us - *r >= kReadEveryUs)) {
+    queue_.push_back({true, item, 0, 0, now_us});
+    read_queued_[item] = true;
+    requested_us_[item] = now_us;
   }
-  return ptt_command(value != 0);
+  if (silent_) return Need::Timeout;
+  const auto& f = failed_us_[item];
+  if ((f && *f >= asked_us) || now_us - asked_us > kAnswerUs) return Need::Timeout;
+  return Need::Wait;
 }
 
-void RadioView::write_frequency(Vfo vfo, uint32_t tens_of_hz) { write(vfo == Vfo::A ? kFrequencyA : kFrequencyB, tens_of_hz); }
-void RadioView::write_mode(const ModeInfo& mode) { write(kMode, static_cast<uint32_t>(&mode - kModes.data())); }
-void RadioView::write_split(bool on) { write(kSplit, on ? 1 : 0); }
-void RadioView::write_ptt(bool on) { write(kPtt, on ? 1 : 0); }
+std::optional<uint64_t> RadioView::write(Target target, uint32_t value, uint64_t now_us, bool awaited) {
+  if (silent_ && awaited) return std::nullopt;
+  const uint64_t ticket = awaited ? next_ticket_++ : 0;
+  queue_.push_back({false, target, value, ticket, now_us});
+  if (awaited) outcomes_[ticket] = WriteState::Waiting;
+  return ticket;
+}
+
+void RadioView::drop_late(uint64_t now_us) {
+  std::erase_if(queue_, [&](const Queued& q) {
+    if (now_us - q.since_us <= kLeaveUs) return false;
+    if (q.read) read_queued_[q.what] = false;
+    if (q.ticket != 0) outcomes_[q.ticket] = WriteState::Dropped;
+    return true;
+  });
+}
+
+std::optional<RadioView::Shared> RadioView::take_command(uint64_t now_us) {
+  drop_late(now_us);
+  if (queue_.empty()) return std::nullopt;
+  const Queued q = queue_.front();
+  queue_.pop_front();
+  const uint64_t sequence = ++sequence_;
+  if (q.read) {
+    read_queued_[q.what] = false;
+  } else {
+    pending_[q.what] = Pending{q.value, sequence};
+    if (q.ticket != 0) outcomes_[q.ticket] = WriteState::Sent;
+  }
+  return Shared{command_for(q), sequence};
+}
+
+WriteState RadioView::write_state(uint64_t ticket, uint64_t now_us) {
+  drop_late(now_us);
+  const auto at = outcomes_.find(ticket);
+  if (at == outcomes_.end()) return WriteState::Dropped;
+  const WriteState state = at->second;
+  if (state != WriteState::Waiting) outcomes_.erase(at);
+  return state;
+}
+
+CatCommand RadioView::command_for(const Queued& q) const {
+  if (q.read) return read_command(q.what);
+  switch (q.what) {
+    case kFrequencyA: return set_frequency_command(Vfo::A, q.value);
+    case kFrequencyB: return set_frequency_command(Vfo::B, q.value);
+    case kMode: return mode_command(kModes[q.value].set_code);
+    case kSplit: return split_command(q.value != 0);
+    default: break;
+  }
+  return ptt_command(q.value != 0);
+}
+
+std::optional<uint64_t> RadioView::write_frequency(Vfo vfo, uint32_t tens_of_hz, uint64_t now_us) {
+  return write(vfo == Vfo::A ? kFrequencyA : kFrequencyB, tens_of_hz, now_us);
+}
+std::optional<uint64_t> RadioView::write_mode(const ModeInfo& mode, uint64_t now_us) {
+  return write(kMode, static_cast<uint32_t>(&mode - kModes.data()), now_us);
+}
+std::optional<uint64_t> RadioView::write_split(bool on, uint64_t now_us) { return write(kSplit, on ? 1 : 0, now_us); }
+std::optional<uint64_t> RadioView::write_ptt(bool on, uint64_t now_us) { return write(kPtt, on ? 1 : 0, now_us); }
+
+void RadioView::release_ptt(const void* owner, uint64_t now_us) {
+  if (ptt_owners_.erase(owner) != 0 && ptt_owners_.empty()) write(kPtt, 0, now_us, /*awaited=*/false);
+}
 
 std::optional<VfoRecord> RadioView::vfo(Vfo vfo) const {
   auto record = vfo == Vfo::A ? snapshot_.vfo_a : snapshot_.vfo_b;

@@ -2,7 +2,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "rigctl/cat_writes.h"
 #include "rigctl/vfo_record.h"
@@ -24,6 +26,16 @@ inline constexpr FlagBit kCatPttFlag{3, 0x10};   // PTT keyed via CAT command
 inline constexpr std::array<uint8_t, 14> kMeterCodes = {0x00, 0x01, 0x80, 0x81, 0x83, 0x84, 0x85,
                                                         0x86, 0x87, 0xF1, 0xF5, 0xF6, 0xF3, 0xF4};
 
+// What one read of the radio confirms: both VFO records (the status update), the flags, or
+// one meter (kFirstMeter + its row).
+using Item = size_t;
+inline constexpr Item kVfoItem = 0, kFlagsItem = 1, kFirstMeter = 2;
+inline constexpr size_t kItemCount = kFirstMeter + kMeterCodes.size();
+std::optional<Item> meter_item(uint8_t code);
+// The read that confirms an item, and the item a read confirms.
+CatCommand read_command(Item item);
+std::optional<Item> item_read_by(const CatCommand& command);
+
 // The last whole replies the console received. A VFO record is there only once a whole status
 // update has come; each meter and the flags once read.
 struct Snapshot {
@@ -32,56 +44,106 @@ struct Snapshot {
   std::optional<FlagBytes> flags;
 };
 
-// The radio as the console knows it, shared by every client, and the writes clients asked for.
+// Whether a value can be answered: Ready (the radio confirmed it lately, or since the client
+// asked), Wait (a read of it is on its way), Timeout (the radio does not answer).
+enum class Need { Ready, Wait, Timeout };
+// A write: waiting to leave, gone to the radio, or dropped (refused, or not gone in time).
+enum class WriteState { Waiting, Sent, Dropped };
+
+// The radio as the console knows it, shared by every client, and what clients asked to send.
 //
-// Every command that goes on the wire gets the next sequence number, the console's own and the
-// writes alike. A write shows in the reads at once, as the radio would hold it, and keeps
+// A value counts as the radio's word for kFreshUs after the reply that carried it. A client
+// asking for an older one waits for a read on its behalf, which goes out in the free line like
+// a write (at most one per kReadEveryUs for each item): when the console polls, its reads keep
+// every value fresh; when it does not (scanning off, a frequency entry, a tone), they do. While
+// the radio does not answer (its last read got no usable reply), an old value is not answered
+// and writes are refused at once.
+//
+// Every command that goes on the wire gets the next sequence number, the console's own, the
+// writes and the shared reads alike. A write shows in the reads once it has left, and keeps
 // showing until a reply to a command sent after it confirms or replaces it; a reply to a
-// command sent before the write (or while it still waits in the queue) never overwrites it.
+// command sent before it never overwrites it. A write or read not gone within kLeaveUs is
+// dropped, never sent later.
 //
-// Main flow only: the console and the sessions run there.
+// Time comes in from the caller. Main flow only: the console and the sessions run there.
 class RadioView {
  public:
+  static constexpr uint64_t kFreshUs = 1'500'000;
+  static constexpr uint64_t kReadEveryUs = 1'000'000;
+  static constexpr uint64_t kLeaveUs = 2'000'000;
+  static constexpr uint64_t kAnswerUs = 2'000'000;  // a client waits this long for a read
+
   // The console's side. Number a command of the console's own as it is sent, then hand in its
-  // whole reply with that number.
+  // whole reply with that number; or say that a read got no usable reply.
   uint64_t command_sent() { return ++sequence_; }
-  void status_update(uint64_t sequence, const VfoRecord& vfo_a, const VfoRecord& vfo_b);
-  void flags_read(uint64_t sequence, const FlagBytes& flags);
-  void meter_read(uint8_t code, uint8_t value);
-  // The radio is not there: reads answer "not available" until whole replies come again.
-  void forget() { snapshot_ = {}; }
+  void status_update(uint64_t sequence, const VfoRecord& vfo_a, const VfoRecord& vfo_b, uint64_t now_us);
+  void flags_read(uint64_t sequence, const FlagBytes& flags, uint64_t now_us);
+  void meter_read(uint8_t code, uint8_t value, uint64_t now_us);
+  void read_failed(std::optional<Item> item, uint64_t now_us);
 
-  // The next write for the wire, numbered as it is taken; empty when none waits. At most one
-  // write for each thing waits: a newer one replaces it in its place.
-  std::optional<CatCommand> take_write();
-  bool write_waiting() const { return !queue_.empty(); }
+  struct Shared {
+    CatCommand command;
+    uint64_t sequence;
+  };
+  // The next command for the wire, numbered as it is taken; empty when none waits.
+  std::optional<Shared> take_command(uint64_t now_us);
+  bool command_waiting() const { return !queue_.empty(); }
+  bool answering() const { return !silent_; }
 
-  // The sessions' side: what reads show, accepted writes included.
+  // The sessions' side. need() before reading an item, with the time the client asked.
+  Need need(Item item, uint64_t asked_us, uint64_t now_us);
+  // What reads show: the last replies with the writes that have left.
   std::optional<VfoRecord> vfo(Vfo vfo) const;
   std::optional<FlagBytes> flags() const;
   std::optional<uint8_t> meter(uint8_t code) const;
 
-  void write_frequency(Vfo vfo, uint32_t tens_of_hz);
-  void write_mode(const ModeInfo& mode);  // VFO A: the mode command sets the main VFO's mode
-  void write_split(bool on);
-  void write_ptt(bool on);
+  // A write for the wire: its ticket, or empty when refused because the radio does not answer.
+  // write_state() tells how it went, until it is Sent or Dropped (then the ticket is spent).
+  std::optional<uint64_t> write_frequency(Vfo vfo, uint32_t tens_of_hz, uint64_t now_us);
+  std::optional<uint64_t> write_mode(const ModeInfo& mode, uint64_t now_us);  // the main VFO's
+  std::optional<uint64_t> write_split(bool on, uint64_t now_us);
+  std::optional<uint64_t> write_ptt(bool on, uint64_t now_us);
+  WriteState write_state(uint64_t ticket, uint64_t now_us);
+  void forget_write(uint64_t ticket) { outcomes_.erase(ticket); }
+
+  // PTT belongs to the connections whose key left for the radio: an unkey that left frees it
+  // for all; a connection that goes unkeys only when it was the last owner.
+  void keyed_by(const void* owner) { ptt_owners_.insert(owner); }
+  void unkeyed() { ptt_owners_.clear(); }
+  bool owns_ptt(const void* owner) const { return ptt_owners_.count(owner) != 0; }
+  void release_ptt(const void* owner, uint64_t now_us);
 
  private:
   enum Target : size_t { kFrequencyA, kFrequencyB, kMode, kSplit, kPtt };
   static constexpr size_t kTargetCount = 5;
   struct Pending {
     uint32_t value;
-    std::optional<uint64_t> sent;  // its sequence number, once on the wire
+    uint64_t sent;  // its sequence number
+  };
+  struct Queued {
+    bool read;
+    size_t what;     // a Target, or an Item for a read
+    uint32_t value;  // of a write
+    uint64_t ticket;  // 0: nobody waits for the outcome
+    uint64_t since_us;
   };
 
-  void write(Target target, uint32_t value);
+  std::optional<uint64_t> write(Target target, uint32_t value, uint64_t now_us, bool awaited = true);
+  void confirmed(Item item, uint64_t now_us);
   // A reply to a command sent after the write settles it: the radio's value counts again.
   void settle(Target target, uint64_t sequence);
-  CatCommand command_for(Target target, uint32_t value) const;
+  void drop_late(uint64_t now_us);
+  CatCommand command_for(const Queued& q) const;
 
   Snapshot snapshot_;
   std::array<std::optional<Pending>, kTargetCount> pending_{};
-  std::deque<Target> queue_;
+  std::array<std::optional<uint64_t>, kItemCount> confirmed_us_{}, failed_us_{}, requested_us_{};
+  std::array<bool, kItemCount> read_queued_{};
+  bool silent_ = false;
+  std::deque<Queued> queue_;
+  std::map<uint64_t, WriteState> outcomes_;
+  uint64_t next_ticket_ = 1;
+  std::set<const void*> ptt_owners_;
   uint64_t sequence_ = 0;
 };
 

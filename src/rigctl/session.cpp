@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "rigctl/dump_caps.h"
 #include "rigctl/dump_state.h"
 #include "rigctl/levels.h"
 #include "rigctl/names.h"
@@ -15,7 +16,9 @@ namespace rigctl {
 namespace {
 
 // The protocol's status codes.
-constexpr int kOk = 0, kInvalid = -1, kProtocol = -8, kNotAvailable = -11;
+constexpr int kOk = 0, kInvalid = -1, kTimeout = -5, kProtocol = -8, kNotAvailable = -11;
+// Not a status: the line waits for the radio.
+constexpr int kWait = 1;
 
 // The radio takes 100 kHz to 30 MHz.
 constexpr uint32_t kLowest10Hz = 10'000, kHighest10Hz = 3'000'000;
@@ -44,9 +47,11 @@ struct CommandInfo {
   bool takes_vfo;  // in VFO mode a VFO comes first
   bool bare;       // extended replies have no header and no status line
   Handler handler;
+  bool status_always = false;  // plain replies, too, end in the status line
 };
 
 Reply fail(int code) { return {code, {}}; }
+Reply wait() { return {kWait, {}}; }
 Reply data(std::vector<Field> fields) { return {kOk, std::move(fields)}; }
 
 std::optional<long> parse_int(std::string_view text) {
@@ -92,58 +97,78 @@ std::string hz_text(const VfoRecord& r) { return std::to_string(frequency_hz(r))
 
 // --- reads -------------------------------------------------------------------------------
 
-Reply get_freq(Connection& k, const Call& c) {
-  const auto r = k.view.vfo(c.vfo);
-  if (!r) return fail(kNotAvailable);
-  return data({{"Frequency", hz_text(*r)}});
+// Empty when the radio has confirmed every item lately; else the line waits or times out.
+std::optional<Reply> unconfirmed(Connection& k, std::initializer_list<Item> items) {
+  bool waits = false;
+  for (Item item : items) {
+    const Need need = k.view.need(item, k.asked_us, k.now_us);
+    if (need == Need::Timeout) return fail(kTimeout);
+    waits = waits || need == Need::Wait;
+  }
+  if (waits) return wait();
+  return std::nullopt;
 }
 
-Reply mode_reply(const std::optional<VfoRecord>& r, std::string_view mode_key, std::string_view passband_key) {
-  if (!r) return fail(kNotAvailable);
+Reply get_freq(Connection& k, const Call& c) {
+  if (auto r = unconfirmed(k, {kVfoItem})) return *r;
+  return data({{"Frequency", hz_text(*k.view.vfo(c.vfo))}});
+}
+
+Reply mode_reply(Connection& k, Vfo vfo, std::string_view mode_key, std::string_view passband_key) {
+  if (auto no = unconfirmed(k, {kVfoItem})) return *no;
+  const auto r = k.view.vfo(vfo);
   const ModeInfo* mode = record_mode(*r);
   if (!mode) return fail(kInvalid);
   return data({{mode_key, std::string(mode->name)}, {passband_key, std::to_string(passband_hz(*r, *mode))}});
 }
 
-Reply get_mode(Connection& k, const Call& c) { return mode_reply(k.view.vfo(c.vfo), "Mode", "Passband"); }
+Reply get_mode(Connection& k, const Call& c) { return mode_reply(k, c.vfo, "Mode", "Passband"); }
 Reply get_vfo(Connection& k, const Call&) { return data({{"VFO", k.current == Vfo::A ? "VFOA" : "VFOB"}}); }
 
 Reply get_ptt(Connection& k, const Call&) {
+  if (auto r = unconfirmed(k, {kFlagsItem})) return *r;
   const auto f = k.view.flags();
-  if (!f) return fail(kNotAvailable);
   return data({{"PTT", flag(*f, kTxFlag) ? "1" : "0"}});
 }
 
 Reply get_split_vfo(Connection& k, const Call&) {
+  if (auto r = unconfirmed(k, {kFlagsItem})) return *r;
   const auto f = k.view.flags();
-  if (!f) return fail(kNotAvailable);
   const bool split = flag(*f, kSplitFlag);
   return data({{"Split", split ? "1" : "0"}, {"TX VFO", split ? "VFOB" : "VFOA"}});
 }
 
 // The transmit VFO of split operation is VFO B, split or not.
 Reply get_split_freq(Connection& k, const Call&) {
-  const auto r = k.view.vfo(Vfo::B);
-  if (!r) return fail(kNotAvailable);
-  return data({{"TX Frequency", hz_text(*r)}});
+  if (auto r = unconfirmed(k, {kVfoItem})) return *r;
+  return data({{"TX Frequency", hz_text(*k.view.vfo(Vfo::B))}});
 }
 
-Reply get_split_mode(Connection& k, const Call&) { return mode_reply(k.view.vfo(Vfo::B), "TX Mode", "TX Passband"); }
+Reply get_split_mode(Connection& k, const Call&) { return mode_reply(k, Vfo::B, "TX Mode", "TX Passband"); }
+
+// The clarifier offset of the VFO named, when its RX (j) or TX (z) clarifier is on; else 0.
+Reply clarifier_reply(Connection& k, Vfo vfo, uint8_t on_bit, std::string_view key) {
+  if (auto r = unconfirmed(k, {kVfoItem})) return *r;
+  return data({{key, std::to_string(clarifier_hz(*k.view.vfo(vfo), on_bit))}});
+}
+
+Reply get_rit(Connection& k, const Call& c) { return clarifier_reply(k, c.vfo, kRxClarifierBit, "RIT"); }
+Reply get_xit(Connection& k, const Call& c) { return clarifier_reply(k, c.vfo, kTxClarifierBit, "XIT"); }
 
 Reply get_level(Connection& k, const Call& c) {
+  if (c.args[0] == "?") return data({{"", level_names()}});
   const LevelInfo* level = find_level(c.args[0]);
   if (!level) return fail(kInvalid);
-  const auto raw = k.view.meter(level->meter_code);
-  if (!raw) return fail(kNotAvailable);
-  return data({{"", level_text(*level, *raw)}});
+  if (auto r = unconfirmed(k, {*meter_item(level->meter_code)})) return *r;
+  return data({{"", level_text(*level, *k.view.meter(level->meter_code))}});
 }
 
 Reply get_vfo_info(Connection& k, const Call& c) {
   const auto vfo = parse_vfo(c.args[0], k.current);
   if (!vfo) return fail(kInvalid);
+  if (auto no = unconfirmed(k, {kVfoItem, kFlagsItem})) return *no;
   const auto r = k.view.vfo(*vfo);
   const auto f = k.view.flags();
-  if (!r || !f) return fail(kNotAvailable);
   const ModeInfo* mode = record_mode(*r);
   if (!mode) return fail(kInvalid);
   return data({{"Freq", hz_text(*r)},
@@ -157,19 +182,33 @@ Reply get_powerstat(Connection&, const Call&) { return data({{"Power Status", "1
 Reply get_lock_mode(Connection&, const Call&) { return data({{"Locked", "0"}}); }
 Reply chk_vfo(Connection& k, const Call&) { return data({{"ChkVFO", k.vfo_mode ? "1" : "0"}}); }
 
-Reply dump_state(Connection&, const Call&) {
-  std::string block = dump_state_text();
+Reply text_block(std::string block) {
   block.pop_back();  // the reply adds the line end
   return data({{"", std::move(block)}});
 }
 
+Reply dump_state(Connection&, const Call&) { return text_block(dump_state_text()); }
+Reply dump_caps(Connection&, const Call&) { return text_block(dump_caps_text()); }
+
 // --- writes ------------------------------------------------------------------------------
+
+// A write is answered once it has left for the radio; the first try queues it.
+template <typename Send>
+Reply written(Connection& k, Send send) {
+  if (!k.ticket) {
+    k.ticket = send();
+    if (!k.ticket) return fail(kTimeout);  // the radio does not answer
+  }
+  const WriteState state = k.view.write_state(*k.ticket, k.now_us);
+  if (state == WriteState::Waiting) return wait();
+  k.ticket.reset();
+  return state == WriteState::Sent ? Reply{} : fail(kTimeout);
+}
 
 Reply set_frequency(Connection& k, Vfo vfo, std::string_view text) {
   const auto tens = parse_10hz(text);
   if (!tens) return fail(kInvalid);
-  k.view.write_frequency(vfo, *tens);
-  return {};
+  return written(k, [&] { return k.view.write_frequency(vfo, *tens, k.now_us); });
 }
 
 Reply set_freq(Connection& k, const Call& c) { return set_frequency(k, c.vfo, c.args[0]); }
@@ -179,12 +218,9 @@ Reply set_split_freq(Connection& k, const Call& c) { return set_frequency(k, Vfo
 Reply set_mode_of(Connection& k, Vfo vfo, const Call& c) {
   const ModeInfo* mode = parse_mode(c);
   if (!mode) return fail(kInvalid);
-  if (vfo == Vfo::A) {
-    k.view.write_mode(*mode);
-    return {};
-  }
-  const auto r = k.view.vfo(Vfo::B);
-  return r && record_mode(*r) == mode ? Reply{} : fail(kNotAvailable);
+  if (vfo == Vfo::A) return written(k, [&] { return k.view.write_mode(*mode, k.now_us); });
+  if (auto r = unconfirmed(k, {kVfoItem})) return *r;
+  return record_mode(*k.view.vfo(Vfo::B)) == mode ? Reply{} : fail(kNotAvailable);
 }
 
 Reply set_mode(Connection& k, const Call& c) { return set_mode_of(k, c.vfo, c); }
@@ -201,17 +237,17 @@ Reply set_vfo(Connection& k, const Call& c) {
 Reply set_ptt(Connection& k, const Call& c) {
   const auto value = parse_int(c.args[0]);
   if (!value || *value < 0 || *value > 3) return fail(kInvalid);
-  k.keyed = *value != 0;
-  k.view.write_ptt(k.keyed);
-  return {};
+  const bool on = *value != 0;
+  Reply reply = written(k, [&] { return k.view.write_ptt(on, k.now_us); });
+  if (reply.code == kOk) on ? k.view.keyed_by(&k) : k.view.unkeyed();
+  return reply;
 }
 
 Reply set_split_vfo(Connection& k, const Call& c) {
   const auto split = parse_int(c.args[0]);
   const auto tx = parse_vfo(c.args[1], k.current);
   if (!split || (*split != 0 && *split != 1) || !tx || (*split == 1 && *tx != Vfo::B)) return fail(kInvalid);
-  k.view.write_split(*split == 1);
-  return {};
+  return written(k, [&] { return k.view.write_split(*split == 1, k.now_us); });
 }
 
 Reply set_vfo_opt(Connection& k, const Call& c) {
@@ -228,7 +264,7 @@ Reply quit(Connection& k, const Call&) {
   return {};
 }
 
-constexpr std::array<CommandInfo, 26> kCommands = {{
+constexpr std::array<CommandInfo, 29> kCommands = {{
     {'f', "get_freq", 0, true, false, get_freq},
     {'F', "set_freq", 1, true, false, set_freq},
     {'m', "get_mode", 0, true, false, get_mode},
@@ -245,9 +281,12 @@ constexpr std::array<CommandInfo, 26> kCommands = {{
     {'X', "set_split_mode", 2, true, false, set_split_mode},
     {'l', "get_level", 1, true, false, get_level},
     {'L', "set_level", 2, true, false, not_available},
+    {'j', "get_rit", 0, true, false, get_rit},
+    {'z', "get_xit", 0, true, false, get_xit},
     {'q', "quit", 0, false, true, quit},
     {'Q', "quit", 0, false, true, quit},
     {0, "dump_state", 0, false, false, dump_state},
+    {'1', "dump_caps", 0, false, false, dump_caps, true},
     {0, "chk_vfo", 0, false, true, chk_vfo},
     {0, "set_vfo_opt", 1, false, false, set_vfo_opt},
     {0, "get_vfo_info", 1, false, false, get_vfo_info},
@@ -294,7 +333,7 @@ std::string format(const CommandInfo& c, const std::vector<std::string_view>& wo
   if (separator == 0 || c.bare) {
     if (!ok || r.fields.empty()) return status(r.code);
     for (const Field& f : r.fields) out += (separator == 0 || f.key.empty() ? f.value : std::string(f.key) + ": " + f.value) + "\n";
-    return out;
+    return c.status_always ? out + status(r.code) : out;
   }
   out.append(c.name).append(":");
   for (size_t i = 1; i < words.size(); ++i) out.append(" ").append(words[i]);
@@ -311,24 +350,23 @@ std::string format(const CommandInfo& c, const std::vector<std::string_view>& wo
 
 }  // namespace
 
-Session::Session(RadioView& view, SessionLimits limits) : connection_{view}, limits_(limits) {}
+Session::Session(RadioView& view, SessionLimits limits) : connection_{view, Vfo::A, false, false, 0, 0, std::nullopt}, limits_(limits) {}
 
-void Session::close() {
+void Session::close(uint64_t now_us) {
   if (closed_) return;
   closed_ = true;
-  if (connection_.keyed) connection_.view.write_ptt(false);
-  connection_.keyed = false;
+  if (connection_.ticket) connection_.view.forget_write(*connection_.ticket);
+  connection_.view.release_ptt(&connection_, now_us);
 }
 
-std::string Session::receive(std::string_view bytes) {
-  std::string out;
+std::string Session::receive(std::string_view bytes, uint64_t now_us) {
   size_t pos = 0;
   while (pos < bytes.size() && !connection_.finished) {
     const size_t end = bytes.find('\n', pos);
     const std::string_view piece = bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     if (!discarding_) {
       if (partial_.size() + piece.size() > limits_.max_line_bytes) {
-        out += status(kProtocol);
+        lines_.emplace_back();
         partial_.clear();
         discarding_ = true;
       } else {
@@ -341,17 +379,37 @@ std::string Session::receive(std::string_view bytes) {
       discarding_ = false;
       continue;
     }
-    out += answer(partial_);
+    lines_.emplace_back(std::move(partial_));
     partial_.clear();
   }
+  return resume(now_us);
+}
+
+std::string Session::resume(uint64_t now_us) {
+  std::string out;
+  connection_.now_us = now_us;
+  while (!lines_.empty() && !connection_.finished) {
+    if (!front_tried_) connection_.asked_us = now_us;
+    front_tried_ = true;
+    if (!lines_.front()) {
+      out += status(kProtocol);
+    } else {
+      const std::optional<std::string> answer_text = answer(*lines_.front());
+      if (!answer_text) break;
+      out += *answer_text;
+    }
+    lines_.pop_front();
+    front_tried_ = false;
+  }
+  if (connection_.finished) lines_.clear();
   return out;
 }
 
-std::string Session::answer(std::string_view line) {
+std::optional<std::string> Session::answer(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (!is_text(line)) return status(kProtocol);
   auto words = split_words(line);
-  if (words.empty()) return {};
+  if (words.empty()) return std::string();
 
   char separator = 0;
   if (std::string_view("+;|,").find(words[0][0]) != std::string_view::npos) {
@@ -382,6 +440,7 @@ std::string Session::answer(std::string_view line) {
     }
     reply = command->handler(connection_, call);
   }
+  if (reply.code == kWait) return std::nullopt;
   return format(*command, words, reply, separator);
 }
 

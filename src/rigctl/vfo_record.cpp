@@ -20,6 +20,12 @@ int64_t frequency_hz(const VfoRecord& r) {
   return int64_t{static_cast<int32_t>(raw)} * 5 / 8;
 }
 
+int clarifier_hz(const VfoRecord& r, uint8_t on_bit) {
+  if ((r[kVfoFlagsByte] & on_bit) == 0) return 0;
+  const auto steps = static_cast<int16_t>(static_cast<uint16_t>(r[kClarifierByte] << 8 | r[kClarifierByte + 1]));
+  return steps * 5 / 8;
+}
+
 void set_frequency_10hz(VfoRecord& r, uint32_t tens_of_hz) {
   const uint32_t raw = tens_of_hz * 16;
   for (size_t i = 0; i < 4; ++i) r[kFrequencyByte + i] = static_cast<uint8_t>(raw >> (24 - 8 * i));

@@ -17,6 +17,13 @@ inline constexpr uint8_t kOtherSideBit = 0x80;
 
 // Whole hertz, truncated (a step is 5/8 Hz).
 int64_t frequency_hz(const VfoRecord& record);
+
+// Bytes 5-6: the clarifier offset in the same steps, signed; byte 9 bits 0 and 1: TX and RX
+// clarifier on.
+inline constexpr size_t kClarifierByte = 5, kVfoFlagsByte = 9;
+inline constexpr uint8_t kTxClarifierBit = 0x01, kRxClarifierBit = 0x02;
+// The offset in whole hertz, truncated toward zero, when the clarifier bit is set; else 0.
+int clarifier_hz(const VfoRecord& record, uint8_t on_bit);
 // As the radio holds a frequency set in 10 Hz units: 16 steps each.
 void set_frequency_10hz(VfoRecord& record, uint32_t tens_of_hz);
 

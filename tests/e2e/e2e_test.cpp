@@ -5,7 +5,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <thread>
 #include <string>
 
 #include "screen/framebuffer.h"
@@ -283,7 +286,7 @@ TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
     return Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("rx " + bytes + " |") != std::string::npos; },
                       10000);
   };
-  // Reads answer "not available" until the console has a whole status update.
+  // Reads time out until the console has a whole status update.
   ASSERT_TRUE(Eventually([&] { return rigctl({"f"}) == "14195000\n"; }, 10000));
   EXPECT_EQ(rigctl({"f", "m", "i", "s"}), "14195000\nUSB\n2400\n7050000\n0\nVFOA\n");
   const std::string strength = rigctl({"l", "STRENGTH"});
@@ -309,6 +312,25 @@ TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
   EXPECT_EQ(e2e::WaitExit(client.pid, 10000), 0);
   EXPECT_NE(e2e::ReadFile(path("ptt.out")).find("t 1"), std::string::npos) << e2e::ReadFile(path("ptt.out"));
   EXPECT_TRUE(Shows(window, 255, 380, "PTT keyed (Tx active)", 3));
+
+  // Scanning off: the console reads nothing more of its own, so a value older than 1.5 s is
+  // read from the radio for the client.
+  Key(window, "s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const size_t log_before = e2e::ReadFile(path("mpsim.log")).size();
+  EXPECT_EQ(rigctl({"f"}), "7074000\n");
+  EXPECT_NE(e2e::ReadFile(path("mpsim.log")).find("rx 00 00 00 03 10 |", log_before), std::string::npos);
+
+  // The radio silent: that read times out, and a write is refused at once without being sent.
+  kill(sim_.pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const e2e::Finished silent = e2e::Run({"rigctl", "-m", "2", "-r", server, "f", "T", "1"});
+  kill(sim_.pid, SIGCONT);
+  EXPECT_EQ(silent.out.find("7074000"), std::string::npos) << silent.out;
+  // Scanning on again: the console finds the radio back in step, and the values are live.
+  Key(window, "s");
+  EXPECT_TRUE(Eventually([&] { return rigctl({"f"}) == "7074000\n"; }, 10000));
+  EXPECT_EQ(e2e::ReadFile(path("mpsim.log")).find("rx 00 00 00 01 0F |", log_before), std::string::npos);
 
   Key(window, "q");
   EXPECT_EQ(ExitCode(30000), 0);
@@ -389,6 +411,48 @@ TEST(ConsoleNoDisplay, BgiErrorAfterThePortQuestionAndExitCodeOne) {
   ASSERT_NE(bgi, std::string::npos) << f.out;
   EXPECT_LT(question, bgi);
   EXPECT_NE(stderr_text.find("mpconsole: the display could not be opened"), std::string::npos) << stderr_text;
+}
+
+}  // namespace
+
+namespace {
+
+// The command line's word on standard error: a bad value is one line and exit 2; a server open
+// beyond loopback is said before anything else.
+TEST(ConsoleCommandLine, BadValuesAreOneLineAndAnOpenServerIsSaid) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string stderr_start;
+  };
+  const std::string port = std::to_string(FreeLoopbackPort());
+  const Case cases[] = {
+      {{"--rigctld", "010.0.0.1:4532"}, 2, "mpconsole: --rigctld 010.0.0.1:4532: not an IP address"},
+      {{"--rigctld", "[::1]:0"}, 2, "mpconsole: --rigctld [::1]:0: not a port number"},
+      {{"--frobnicate"}, 2, "mpconsole: unknown argument --frobnicate"},
+      {{"--rigctld", "0.0.0.0:" + port}, 1,
+       "mpconsole: rigctld on 0.0.0.0:" + port + " is reachable from other hosts, with no password\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::SpawnOptions o;
+    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    o.stdin_text = "5";
+    char err[] = "/tmp/mpconsole-args-XXXXXX";
+    const int fd = mkstemp(err);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    o.stderr_file = err;
+    std::vector<std::string> argv = {MPCONSOLE_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const e2e::Finished f = e2e::Run(argv, o);
+    const std::string text = e2e::ReadFile(err);
+    unlink(err);
+    EXPECT_EQ(f.exit_code, c.exit_code) << c.args.back();
+    EXPECT_EQ(text.rfind(c.stderr_start, 0), 0u) << text;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -23,26 +23,31 @@ class ConsoleOnRadio {
     radio_.state().s_meter_jitter = 0;
   }
 
-  void pass() {
-    while (const auto write = view_.take_write()) {
-      writes.push_back(*write);
-      exchange(*write);
+  // The line free between two exchanges: what clients queued goes.
+  void free_line() {
+    while (const auto shared = view_.take_command(0)) {
+      writes.push_back(shared->command);
+      exchange(shared->command);
     }
+  }
+
+  void pass() {
+    free_line();
     uint64_t n = view_.command_sent();
     const std::vector<uint8_t> records = exchange({0x00, 0x00, 0x00, 0x03, 0x10});
     rigctl::VfoRecord a{}, b{};
     std::copy(records.begin(), records.begin() + 16, a.begin());
     std::copy(records.begin() + 16, records.end(), b.begin());
-    view_.status_update(n, a, b);
+    view_.status_update(n, a, b, 0);
     for (uint8_t code : rigctl::kMeterCodes) {
       view_.command_sent();
-      view_.meter_read(code, exchange({code, 0x00, 0x00, 0x00, 0xF7}).front());
+      view_.meter_read(code, exchange({code, 0x00, 0x00, 0x00, 0xF7}).front(), 0);
     }
     n = view_.command_sent();
     const std::vector<uint8_t> flags = exchange({0x00, 0x00, 0x00, 0x01, 0xFA});
     rigctl::FlagBytes f{};
     std::copy(flags.begin(), flags.begin() + 6, f.begin());
-    view_.flags_read(n, f);
+    view_.flags_read(n, f, 0);
   }
 
   Commands writes;  // as they went to the radio
@@ -177,7 +182,8 @@ const ClientSession kSessions[] = {
             {"T 0", "RPRT 0\n"},
             {"q", "RPRT 0\n"},
             kPass}}),
-     {{0x06, 0x74, 0x40, 0x01, 0x0A},  // the later probes waited together: only the last went
+     {{0x06, 0x74, 0x40, 0x01, 0x0A},  // each probe goes before its answer
+      {0x05, 0x74, 0x40, 0x01, 0x0A},
       {0x00, 0x74, 0x40, 0x01, 0x0A},
       {0x00, 0x74, 0x70, 0x00, 0x0A},
       {0x00, 0x00, 0x00, 0x01, 0x01},
@@ -226,7 +232,11 @@ TEST_P(ClientSessions, EveryLineGetsItsExactReplyAndTheRadioItsWrites) {
         continue;
       }
       SCOPED_TRACE("line " + std::to_string(i) + ": " + step.line);
-      const std::string reply = session.receive(step.line + "\n");
+      std::string reply = session.receive(step.line + "\n", 0);
+      for (int k = 0; k < 10 && session.waiting(); ++k) {
+        console.free_line();
+        reply += session.resume(0);
+      }
       if (step.reply == kDumpState) {
         EXPECT_EQ(ClientReadOfDumpState(reply), "");
       } else {

@@ -12,6 +12,7 @@
 #include "mpsim/sim_process.h"
 #include "support/free_port.h"
 #include "rigctl/session.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -173,16 +174,16 @@ void read_like_the_console(const std::string& device, rigctl::RadioView& view) {
   rigctl::VfoRecord a{}, b{};
   std::copy(status.begin(), status.begin() + 16, a.begin());
   std::copy(status.begin() + 16, status.end(), b.begin());
-  view.status_update(view.command_sent(), a, b);
+  view.status_update(view.command_sent(), a, b, 0);
   const Bytes flags = radio.exchange({0x00, 0x00, 0x00, 0x01, 0xFA}, 6);
   ASSERT_EQ(flags.size(), 6u);
   rigctl::FlagBytes f{};
   std::copy(flags.begin(), flags.end(), f.begin());
-  view.flags_read(view.command_sent(), f);
+  view.flags_read(view.command_sent(), f, 0);
   for (uint8_t code : rigctl::kMeterCodes) {
     const Bytes meter = radio.exchange({code, 0x00, 0x00, 0x00, 0xF7}, 5);
     ASSERT_EQ(meter.size(), 5u);
-    view.meter_read(code, meter[0]);
+    view.meter_read(code, meter[0], 0);
   }
 }
 
@@ -213,7 +214,8 @@ TEST(Differential, RepliesAndWiresAgreeWithTheReferenceServer) {
   std::ostringstream differences;
   for (const Row& row : kRows) {
     const size_t log_before = read_file(log).size();
-    const std::string mine = ours.receive(std::string(row.command) + "\n");
+    std::vector<rigctl::CatCommand> expected_wire;
+    const std::string mine = converse(view, ours, std::string(row.command) + "\n", &expected_wire);
     const std::string reference_reply = theirs->ask(row.command, Connection::count_lines(mine));
     if (!row.differs) {
       EXPECT_EQ(mine, reference_reply) << row.command;
@@ -223,11 +225,6 @@ TEST(Differential, RepliesAndWiresAgreeWithTheReferenceServer) {
       }
       differences << "  " << row.command << ": " << row.differs << "\n";
     }
-    const auto expected_wire = [&] {
-      std::vector<rigctl::CatCommand> out;
-      while (auto c = view.take_write()) out.push_back(*c);
-      return out;
-    }();
     if (!row.differs) {
       // The reference's writes reach the log once it has answered; ours are in the queue.
       EXPECT_TRUE(eventually([&] { return writes_logged(read_file(log), log_before).size() >= expected_wire.size(); }));
@@ -240,7 +237,7 @@ TEST(Differential, RepliesAndWiresAgreeWithTheReferenceServer) {
   // Our dump_state keeps the fields a client counts: protocol 1, the two end-of-range lines and
   // the "done" line.
   rigctl::Session fresh(view);
-  const std::string block = fresh.receive("\\dump_state\n");
+  const std::string block = fresh.receive("\\dump_state\n", 0);
   EXPECT_EQ(block.rfind("1\n2\n0\n", 0), 0u);
   EXPECT_NE(block.find("\nrig_model=2\n"), std::string::npos);
   EXPECT_EQ(block.substr(block.size() - 5), "done\n");

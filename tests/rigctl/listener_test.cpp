@@ -49,6 +49,7 @@ struct Scenario {
   const char* name;
   std::vector<ClientScript> clients;
   Commands wire = {};
+  uint64_t idle_us = 30'000'000;  // at the limit, an idle client older than this gives its place
 };
 
 std::string repeat(const std::string& text, size_t times) {
@@ -70,23 +71,37 @@ const Scenario kScenarios[] = {
      {{{repeat("f\n", 1000)}, "", Ending::Hangs}, {{"s\n"}, "0\nVFOA\n"}}},
     {"a client that never reads is dropped, the others are answered",
      {{{}, "", Ending::Floods}, {{"i\n"}, "7050000\n"}}},
-    {"over the connection limit: closed at once",
-     {{{"f\n"}, "14195000\n"}, {{"v\n"}, "VFOA\n"}, {{"t\n"}, "0\n"}, {{}, "", Ending::Closed}}},
+    {"over the connection limit, none idle: told why and closed",
+     {{{"f\n"}, "14195000\n"}, {{"v\n"}, "VFOA\n"}, {{"t\n"}, "0\n"},
+      {{}, "rigctld: 3 clients connected, none idle for 30 s\n", Ending::Closed}}},
+    {"at the connection limit the longest idle client gives its place",
+     {{{}, "", Ending::Closed}, {{"v\n"}, "VFOA\n"}, {{"t\n"}, "0\n"}, {{"f\n"}, "14195000\n"}},
+     {},
+     0},
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 class TestClient {
  public:
-  explicit TestClient(uint16_t port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  explicit TestClient(uint16_t port, bool ipv6 = false) {
+    fd_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     const int small = 4096;  // so that a flood fills the buffers soon
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);  // completes at once on loopback, or soon
+    // Completes at once on loopback, or soon.
+    if (ipv6) {
+      sockaddr_in6 a{};
+      a.sin6_family = AF_INET6;
+      a.sin6_port = htons(port);
+      a.sin6_addr = in6addr_loopback;
+      connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    } else {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port);
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
   }
   ~TestClient() {
     if (fd_ >= 0) close(fd_);
@@ -132,7 +147,7 @@ class TestClient {
 class ListenerTable : public ::testing::TestWithParam<Scenario> {
  protected:
   ListenerTable() {
-    read_everything(view);
+    read_everything(view, clock.now_us());
     settings.port = 0;
     settings.max_connections = 3;
     settings.max_output_bytes = 64 * 1024;
@@ -148,7 +163,9 @@ class ListenerTable : public ::testing::TestWithParam<Scenario> {
     while (std::chrono::steady_clock::now() < end) {
       const bool more = send();
       listener->poll();
-      while (auto c = view.take_write()) wire.push_back(*c);
+      // The radio answers the reads made for clients when values grow old.
+      for (const auto& c : drain(view, clock.now_us()))
+        if (!rigctl::item_read_by(c)) wire.push_back(c);
       for (auto& c : clients) c->read_some();
       if (done()) return true;
       if (!more) clock.wait_until(clock.now_us() + 1'000'000);
@@ -172,6 +189,7 @@ std::string test_name(const char* text) {
 
 TEST_P(ListenerTable, EveryClientIsAnsweredOrDroppedAndTheOthersGoOn) {
   const Scenario& s = GetParam();
+  settings.idle_us = s.idle_us;
   listener = std::make_unique<host::RigctlListener>(view, clock, settings);
   ASSERT_TRUE(listener->start()) << listener->notice();
   EXPECT_TRUE(listener->notice().empty());
@@ -261,6 +279,16 @@ TEST_F(ListenerTable, HamlibsClientReadsAndWritesThroughIt) {
             "1\nVFOB\n7074000\n1\nCW\n2400\n");
   EXPECT_EQ(wire, (Commands{{0x06, 0x74, 0x40, 0x01, 0x0A}, {0x00, 0x74, 0x70, 0x00, 0x8A}, {0, 0, 0, 1, 0x01},
                             kPttOn, kPttOff, {0, 0, 0, 3, 0x0C}}));
+}
+
+TEST_F(ListenerTable, ServesOnIpv6Loopback) {
+  settings.address = "::1";
+  listener = std::make_unique<host::RigctlListener>(view, clock, settings);
+  if (!listener->start()) GTEST_SKIP() << "no IPv6 loopback here: " << listener->notice();
+  clients.push_back(std::make_unique<TestClient>(listener->port(), /*ipv6=*/true));
+  ASSERT_TRUE(run_until([&] { return listener->connections() == 1; }));
+  EXPECT_TRUE(clients[0]->send_some("f\n"));
+  EXPECT_TRUE(run_until([&] { return clients[0]->received == "14195000\n"; })) << clients[0]->received;
 }
 
 TEST(RigctlListener, APortAlreadyTakenIsANoticeNotAnEnd) {
