@@ -22,7 +22,8 @@ uint8_t frequency_opcode(Vfo vfo);  // 0A or 8A
 Command set_frequency(Vfo vfo, uint32_t tens_of_hz);
 
 Command status_update();  // both VFO records
-Command read_meter(uint8_t meter_code);
+Command read_meter(uint8_t meter_code);  // the code goes first, at kMeterCodeAt
+inline constexpr size_t kMeterCodeAt = 0;
 Command read_flags();  // the six flag bytes
 Command message_function(uint8_t function_code);
 Command ptt(bool keyed);

@@ -17,6 +17,11 @@ inline bool answers(std::span<const uint8_t> command) {
 // bytes and F7). In the others a stray byte shifts the fields unnoticed.
 bool form_shows_strays(std::span<const uint8_t> command);
 
+// A meter reply's reading: the first of its four equal bytes.
+inline uint8_t meter_reading(std::span<const uint8_t> reply) {
+  return reply[0];
+}
+
 enum class ReplyForm {
   Good,
   // Framed right, but a VFO record holds what the radio cannot tune or a mode it does not have.

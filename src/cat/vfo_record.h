@@ -19,6 +19,8 @@ inline constexpr uint8_t kAntennaMask = 0x30, kShiftMask = 0x0C, kClarifierMask 
 inline constexpr uint8_t kTxClarifierBit = 0x01, kRxClarifierBit = 0x02;
 // The mode number the radio never sends.
 inline constexpr uint8_t kNoModeNumber = 7;
+// A frequency set in 10 Hz units holds 16 steps of 0.625 Hz each.
+inline constexpr int32_t kStepsPer10Hz = 16;
 // The radio tunes 100 kHz to 30 MHz: in steps of 0.625 Hz.
 inline constexpr int64_t kLowestSteps = 100'000 * 8 / 5, kHighestSteps = 30'000'000LL * 8 / 5;
 
@@ -56,7 +58,7 @@ class VfoRecordView {
   std::span<const uint8_t, kVfoRecordLength> b_;
 };
 
-// The record as the radio would hold a frequency set in 10 Hz units (16 steps each), or a mode
+// The record as the radio would hold a frequency set in 10 Hz units, or a mode
 // set by the mode command: for clients' writes shown before the radio confirms them.
 void set_frequency_10hz(VfoRecordBytes& record, uint32_t tens_of_hz);
 void set_mode(VfoRecordBytes& record, uint8_t mode_number, bool other_side);

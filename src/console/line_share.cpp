@@ -31,7 +31,7 @@ void RigctlShare::reply_taken(const mp::link::ByteString& command, const mp::lin
     std::copy_n(bytes.begin(), flags.size(), flags.begin());
     view_.flags_read(last_sequence_, flags, now);
   } else {
-    view_.meter_read(command.bytes()[0], bytes[0], now);
+    view_.meter_read(command.bytes()[cat::kMeterCodeAt], cat::meter_reading(bytes), now);
   }
 }
 

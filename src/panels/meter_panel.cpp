@@ -1,6 +1,7 @@
 #include "panels/meter_panel.h"
 
 #include "cat/commands.h"
+#include "cat/replies.h"
 
 #include "panels/meter_rows.h"
 #include "panels/meter_scale.h"
@@ -10,7 +11,7 @@ namespace panels {
 bool ReadMeter(state::Globals& g, PanelServices s) {
   g.CommandBuffer = g.MeterCode + g.CommandPart;
   if (!ReadReply(g, s)) return false;
-  g.MeterRawValue = g.ReplyBuffer[1];
+  g.MeterRawValue = cat::meter_reading(g.ReplyBuffer.bytes());
   g.MeterBarEnd = BarEnd(g.MeterRawValue);
   return true;
 }

@@ -19,7 +19,7 @@ int Length(const std::string& t) { return static_cast<int>(t.size()); }
 }  // namespace
 
 std::string FrequencyText(int32_t raw) {
-  const int32_t steps_10hz = raw / 16;  // raw x 0.625 / 10, truncated toward zero
+  const int32_t steps_10hz = raw / cat::kStepsPer10Hz;  // truncated toward zero
   std::string t = std::to_string(steps_10hz);
   t = InsertText(kDecimalSeparator, t, Length(t) - 1);
   return InsertText(kThousandsSeparator, t, Length(t) - 5);

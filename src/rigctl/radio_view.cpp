@@ -24,7 +24,7 @@ cat::Command read_command(Item item) {
 std::optional<Item> item_read_by(std::span<const uint8_t> c) {
   if (same(c, cat::status_update())) return kVfoItem;
   if (same(c, cat::read_flags())) return kFlagsItem;
-  if (!c.empty() && same(c, cat::read_meter(c[0]))) return meter_item(c[0]);
+  if (c.size() > cat::kMeterCodeAt && same(c, cat::read_meter(c[cat::kMeterCodeAt]))) return meter_item(c[cat::kMeterCodeAt]);
   return std::nullopt;
 }
 
