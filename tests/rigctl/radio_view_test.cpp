@@ -193,4 +193,19 @@ TEST(RadioView, ClarifierOffsetOnlyWhileItsClarifierIsOn) {
   }
 }
 
+// Each item's read is known again as that item's, and nothing else is taken for a read: a
+// reply the console takes is filed under the item its command reads.
+TEST(RadioView, EveryReadIsTheReadOfItsItem) {
+  for (rigctl::Item item = 0; item < rigctl::kItemCount; ++item)
+    EXPECT_EQ(rigctl::item_read_by(rigctl::read_command(item)), item) << item;
+  const Commands not_reads = {
+      {0x00, 0x00, 0x00, 0x02, 0x10},  // the main VFO's record alone
+      {0x02, 0x00, 0x00, 0x00, 0xF7},  // a meter the console does not read
+      cat::set_frequency(Vfo::A, 1'419'500),
+      cat::ptt(true),
+  };
+  for (const cat::Command& c : not_reads) EXPECT_EQ(rigctl::item_read_by(c), std::nullopt);
+  EXPECT_EQ(rigctl::item_read_by(std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03}), std::nullopt);  // cut short
+}
+
 }  // namespace
