@@ -13,12 +13,6 @@ constexpr std::array<int, 8> kThirdIfHz = {6000, 2400, 2000, 500, 250, kUnknown,
 constexpr int kFmFilterHz = 8000;
 constexpr const cat::ModeCommandParameter* kFm = detail::radio_mode("FM");
 
-static_assert([] {
-  for (const ClientMode& m : kClientModes)
-    if (m.radio == nullptr) return false;
-  return true;
-}());
-
 }  // namespace
 
 int clarifier_hz(const cat::VfoRecordBytes& r, uint8_t on_bit) {

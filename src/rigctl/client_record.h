@@ -22,10 +22,11 @@ struct ClientMode {
 };
 
 namespace detail {
+// A name the radio does not have stops the build: the table's index past its end.
 constexpr const cat::ModeCommandParameter* radio_mode(std::string_view radio_name) {
-  for (const cat::ModeCommandParameter& m : cat::ModeCommandTable)
-    if (m.name == radio_name) return &m;
-  return nullptr;
+  size_t i = 0;
+  while (i < cat::ModeCommandTable.size() && cat::ModeCommandTable[i].name != radio_name) ++i;
+  return &cat::ModeCommandTable.at(i);
 }
 }  // namespace detail
 
