@@ -13,9 +13,6 @@ using FrequencyParameters = std::array<uint8_t, 4>;
 
 enum class Vfo { A, B };
 
-// The radio tunes 100 kHz to 30 MHz, set in 10 Hz units.
-inline constexpr uint32_t kLowest10Hz = 10'000, kHighest10Hz = 3'000'000;
-
 // Packed decimal, two digits a byte, least significant byte first. tens_of_hz below 10^8.
 FrequencyParameters frequency_parameters(uint32_t tens_of_hz);
 uint8_t frequency_opcode(Vfo vfo);  // 0A or 8A

@@ -35,10 +35,6 @@ int reply_length(std::span<const uint8_t> c) {
   return 0;
 }
 
-bool form_shows_strays(std::span<const uint8_t> c) {
-  return c.size() == kCommandLength && c[kOpcodeAt] == kReadMeter;
-}
-
 ReplyForm reply_form(std::span<const uint8_t> c, std::span<const uint8_t> reply) {
   if (c.size() != kCommandLength) return ReplyForm::Good;
   if (c[kOpcodeAt] == kReadMeter) {

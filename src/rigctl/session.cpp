@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "cat/vfo_record.h"
 #include "rigctl/dump_caps.h"
 #include "rigctl/dump_state.h"
 #include "rigctl/levels.h"
@@ -20,8 +21,8 @@ constexpr int kOk = 0, kInvalid = -1, kTimeout = -5, kProtocol = -8, kNotAvailab
 // Not a status: the line waits for the radio.
 constexpr int kWait = 1;
 
-// The radio takes 100 kHz to 30 MHz.
-constexpr uint32_t kLowest10Hz = 10'000, kHighest10Hz = 3'000'000;
+using cat::kHighest10Hz;
+using cat::kLowest10Hz;
 
 struct Field {
   std::string_view key;  // empty: the value stands alone, also in extended replies
