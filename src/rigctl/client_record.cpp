@@ -36,7 +36,8 @@ const ClientMode* record_mode(const cat::VfoRecordBytes& r) {
 }
 
 void set_mode(cat::VfoRecordBytes& r, const ClientMode& mode) {
-  cat::set_mode(r, mode.radio->mode_number, mode.radio->other_side.value_or(cat::VfoRecordView(r).other_side()));
+  cat::set_mode(r, mode.radio->mode_number,
+                mode.radio->other_side.value_or(cat::VfoRecordView(r).other_side()));
 }
 
 int passband_hz(const cat::VfoRecordBytes& r, const ClientMode& mode) {
