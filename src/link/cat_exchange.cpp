@@ -303,7 +303,7 @@ bool CatExchange::Resync() {
   // only after it, and each probe would add to what it still has to send.
   if (line_busy_ && (line_busy_ = !WaitForQuietLine())) return false;
   ByteString probe;
-  if (shift_next_) probe.append(0x00);  // one byte further along the radio's framing
+  if (shift_next_) probe.append(cat::kNothingByte);  // one byte further along the radio's framing
   probe += kProbe;
   SendBytes(probe);
   ByteString reply;
