@@ -295,7 +295,7 @@ TEST_F(TermiosLineTest, OpenErrorsInPlainWords) {
   };
   const Case cases[] = {
       {"/tmp/mp-no-such-tty", "COM1: no such device /tmp/mp-no-such-tty", true},
-      {long_path, "COM1: no such device", true},
+      {long_path, "COM1: no such device ...UART_A12345-if00-port0", true},
       {"/dev/null", "COM1: not a serial device", false},
       {"/tmp", "COM1: not a serial device", false},
   };
