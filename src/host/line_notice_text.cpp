@@ -79,6 +79,9 @@ NoticeText open_error_text(int err, const std::string& label, const std::string&
       return permission_denied_text(head, path, facts);
     case EBUSY:
       return {head + "device busy", head + path + " is busy: another program holds it. Close that program first."};
+    case kSessionTerminal:
+      return {head + "in use as a terminal",
+              head + path + " is the terminal of a shell or a login: left as it is. Is that the radio's path?"};
     case ENOTTY:
     case EINVAL:
     case EISDIR:
