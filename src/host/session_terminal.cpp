@@ -15,13 +15,13 @@ namespace host {
 
 namespace {
 
-// The controlling terminal of process `pid`, as the kernel encodes it in /proc/<pid>/stat;
+// The controlling terminal of process `pid`, as the kernel encodes it in its stat file in /proc;
 // 0 for none, or when the process has ended meanwhile. The command name in parentheses may
 // hold anything, spaces and ')' too: the fields are counted from its last ')'.
-unsigned terminal_of(const char* pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+unsigned terminal_of(int proc, const char* pid) {
+  char path[300];  // a directory entry's name has at most 255 characters
+  std::snprintf(path, sizeof path, "%s/stat", pid);
+  const int fd = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   char line[512];
   const ssize_t n = ::read(fd, line, sizeof line - 1);
@@ -49,7 +49,7 @@ bool is_session_terminal(const std::string& path) {
   if (!proc) return false;
   while (const dirent* entry = ::readdir(proc.get())) {
     if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
-    const unsigned terminal = terminal_of(entry->d_name);
+    const unsigned terminal = terminal_of(::dirfd(proc.get()), entry->d_name);
     if (terminal != 0 && same_device(terminal, st.st_rdev)) return true;
   }
   return false;
