@@ -95,13 +95,17 @@ void Throughput(pc::Clock& clock, uint64_t count, const char* title) {
   const uint64_t t0 = clock.now_us();
   const Meter meter;
   line.start();
+  // The driver's own reads, as the exchange makes them, without its reply checks: a stream that
+  // never pauses is no reply, and the checks would take it for one that runs on.
   uint64_t read = 0, mismatched = 0;
-  while (read < count) {
-    const auto want = static_cast<int16_t>(std::min<uint64_t>(255, count - read));
-    const mp::link::ByteString chunk = link.cat.ReceiveCatReply(want);
-    if (chunk.length() == 0) break;
-    for (int i = 1; i <= chunk.length(); ++i, ++read)
-      mismatched += chunk[i] != static_cast<uint8_t>(read * 7);
+  const uint64_t give_up = clock.now_us() + (count + 100) * 100;  // ample at 87 us a byte
+  while (read < count && clock.now_us() < give_up) {
+    if (!link.driver.SerialDataReady()) {
+      link.machine.halt_until(give_up);
+      continue;
+    }
+    mismatched += link.driver.SerialReadByte() != static_cast<uint8_t>(read * 7);
+    ++read;
   }
   const double wall = meter.wall_s(), cpu = meter.cpu_s();
   const double line_s = static_cast<double>(clock.now_us() - t0) / 1e6;

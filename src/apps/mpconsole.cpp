@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
   }
   // Closing the window is Q, at the next point where no command is partly on the line.
   window->set_close_action([&] { pc.machine.request_end([&] { console::QuitProgram(pc.g, pc.s); }); });
+  // A window destroyed under the program ends it as a lost display does, with exit code 1,
+  // but at the next point where no command is partly on the line.
+  window->set_lost_action([&] { pc.machine.request_end([&] { pc.machine.exit(1); }); });
 
   int code = 0;
   try {

@@ -21,6 +21,7 @@ class RigctlShare final : public mp::link::LineShare {
   void reply_taken(const mp::link::ByteString& command, const mp::link::ByteString& reply) override;
   void reply_failed(const mp::link::ByteString& command) override;
   std::optional<mp::link::ByteString> next_command() override;
+  bool command_waiting() const override { return view_.command_waiting(); }
 
  private:
   rigctl::RadioView& view_;

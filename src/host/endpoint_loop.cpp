@@ -13,16 +13,11 @@
 
 namespace host {
 
-namespace {
-
-constexpr uint64_t kClientCheckUs = 50'000;  // how often a closed device is looked at again
-
-}  // namespace
-
 EndpointLoop::EndpointLoop(PtyEndpoint endpoint, EndpointPeer& peer, const pc::Clock& clock, Reports reports)
     : endpoint_(std::move(endpoint)), peer_(peer), clock_(clock), reports_(std::move(reports)) {
   stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  attached_ = endpoint_.follow_clients();  // a serial device has its client from the start
 }
 
 EndpointLoop::~EndpointLoop() { ::close(stop_fd_); }
@@ -45,20 +40,22 @@ void EndpointLoop::step() {
   follow_presence(now);
   send_due(now);
 
-  const bool watch = endpoint_.is_open() && attached_;
-  uint64_t wake = std::min(peer_.next_output_us(), peer_.next_presence_change_us(now));
-  if (endpoint_.is_open() && !attached_) wake = std::min(wake, now + kClientCheckUs);
+  const bool open = endpoint_.is_open();
+  const uint64_t wake = std::min(peer_.next_output_us(), peer_.next_presence_change_us(now));
   timespec timeout{};
   if (wake != pc::kNever) {
     const uint64_t span = wake > now ? wake - now : 0;
     timeout = {static_cast<time_t>(span / 1'000'000), static_cast<long>(span % 1'000'000 * 1000)};
   }
-  pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {watch ? endpoint_.fd() : -1, POLLIN, 0}};
-  const int ready = ppoll(fds, 2, wake == pc::kNever ? nullptr : &timeout, nullptr);
+  pollfd fds[3] = {{stop_fd_, POLLIN, 0},
+                   {open ? endpoint_.fd() : -1, POLLIN, 0},
+                   {open ? endpoint_.client_watch_fd() : -1, POLLIN, 0}};
+  const int ready = ppoll(fds, 3, wake == pc::kNever ? nullptr : &timeout, nullptr);
   if (ready < 0 || stopping_) return;  // a signal; the loop looks at it
   now = clock_.now_us();
-  if (endpoint_.is_open() && !attached_) look_for_client();
-  if (watch && ready > 0) take_input(fds[1].revents, now);
+  // What a client sent before it closed the device reaches the peer before its going does.
+  if (fds[1].revents != 0) take_input(fds[1].revents, now);
+  if (fds[2].revents != 0) follow_clients();
 }
 
 void EndpointLoop::announce() {
@@ -82,7 +79,7 @@ void EndpointLoop::follow_presence(uint64_t now) {
     reports_.note("radio away: pseudo-terminal closed");
   } else {
     endpoint_.reopen();
-    attached_ = true;
+    attached_ = false;  // a new device: no client has opened it yet
     announce();
   }
 }
@@ -101,21 +98,21 @@ void EndpointLoop::take_input(short revents, uint64_t now) {
     const ssize_t n = ::read(endpoint_.fd(), buffer, sizeof buffer);
     for (ssize_t i = 0; i < n; ++i) peer_.on_byte(buffer[i], now);
   }
-  if (revents & (POLLHUP | POLLERR)) {
-    if (!endpoint_.is_pseudo_terminal()) throw std::runtime_error(endpoint_.path() + ": device lost");
-    attached_ = false;
-    peer_.clear_line();
-    endpoint_.drop_unread();
-    reports_.note("client closed the device");
-  }
+  // A pseudo-terminal's master never hangs up: the endpoint holds its slave open.
+  if (revents & (POLLHUP | POLLERR)) throw std::runtime_error(endpoint_.path() + ": device lost");
 }
 
-// While no client holds the slave, the master reports a hangup; it clears when one opens it.
-void EndpointLoop::look_for_client() {
-  pollfd pfd{endpoint_.fd(), POLLIN, 0};
-  if (::poll(&pfd, 1, 0) < 0 || (pfd.revents & POLLHUP)) return;
-  attached_ = true;
-  reports_.note("client opened the device");
+void EndpointLoop::follow_clients() {
+  const bool attached = endpoint_.follow_clients();
+  if (attached == attached_) return;
+  attached_ = attached;
+  if (attached_) {
+    reports_.note("client opened the device");
+    return;
+  }
+  peer_.clear_line();
+  endpoint_.release_client();
+  reports_.note("client closed the device");
 }
 
 }  // namespace host

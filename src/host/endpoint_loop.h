@@ -54,7 +54,7 @@ class EndpointLoop {
   void follow_presence(uint64_t now);
   void send_due(uint64_t now);
   void take_input(short revents, uint64_t now);
-  void look_for_client();
+  void follow_clients();
 
   PtyEndpoint endpoint_;
   EndpointPeer& peer_;
@@ -63,7 +63,7 @@ class EndpointLoop {
   int stop_fd_ = -1;  // eventfd
   std::atomic<bool> stopping_{false};
   bool present_ = true;
-  bool attached_ = true;
+  bool attached_ = false;  // a client has the device open
 };
 
 }  // namespace host

@@ -1,18 +1,35 @@
 #include "host/line_notice_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace host {
 
 namespace {
 
-// The fuller notice where it fits the strip: "COM1: no such device /dev/ttyUSB0",
-// else "COM1: no such device".
+// The fuller notice where it fits the strip: "COM1: permission denied (dialout group)",
+// else "COM1: permission denied".
 std::string fit(std::string longer, std::string shorter) {
   return longer.size() <= kNoticeStripChars ? std::move(longer) : std::move(shorter);
+}
+
+// A path in at most `room` characters: a long one keeps its end, where a device's name says
+// which adapter it is (by-id names end in the serial number and the port), after "..." and,
+// where one comes soon, a separator, so that no word is cut in half.
+std::string shortened_path(const std::string& path, size_t room) {
+  static constexpr std::string_view kCut = "...";
+  static constexpr size_t kLookForSeparator = 10;
+  if (path.size() <= room) return path;
+  if (room <= kCut.size()) return std::string(kCut.substr(0, room));
+  size_t start = path.size() - (room - kCut.size());
+  const size_t separator = path.find_first_of("/_-.", start);
+  if (separator != std::string::npos && separator < start + kLookForSeparator && separator + 1 < path.size())
+    start = separator + 1;
+  return std::string(kCut) + path.substr(start);
 }
 
 std::string octal(unsigned mode) {
@@ -52,14 +69,19 @@ NoticeText open_error_text(int err, const std::string& label, const std::string&
   switch (err) {
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-      return {fit(head + "no such device " + path, head + "no such device"),
+    case ENXIO: {
+      const std::string words = head + "no such device ";
+      return {words + shortened_path(path, kNoticeStripChars - std::min(kNoticeStripChars, words.size())),
               head + "no such device " + path + ". Is the adapter plugged in, and is that its path?"};
+    }
     case EACCES:
     case EPERM:
       return permission_denied_text(head, path, facts);
     case EBUSY:
       return {head + "device busy", head + path + " is busy: another program holds it. Close that program first."};
+    case kSessionTerminal:
+      return {head + "in use as a terminal",
+              head + path + " is the terminal of a shell or a login: left as it is. Is that the radio's path?"};
     case ENOTTY:
     case EINVAL:
     case EISDIR:

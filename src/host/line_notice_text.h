@@ -24,6 +24,10 @@ struct DeviceFacts {
   std::string owner, group;  // names; empty when unknown
 };
 
+// Not an errno: the device is a terminal that a session uses (a shell's, a login's), which
+// the line leaves alone.
+inline constexpr int kSessionTerminal = -1;
+
 // The words for an open of path, on the port called label, that failed with errno err.
 NoticeText open_error_text(int err, const std::string& label, const std::string& path, const DeviceFacts& facts);
 NoticeText device_lost_text(const std::string& label, const std::string& path);

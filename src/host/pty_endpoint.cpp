@@ -1,12 +1,15 @@
 #include "host/pty_endpoint.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -52,6 +55,9 @@ PtyEndpoint& PtyEndpoint::operator=(PtyEndpoint&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    slave_ = std::exchange(other.slave_, -1);
+    watch_ = std::exchange(other.watch_, -1);
+    clients_ = std::exchange(other.clients_, 0);
     pty_ = other.pty_;
     path_ = std::move(other.path_);
     link_path_ = std::exchange(other.link_path_, {});
@@ -74,12 +80,21 @@ void PtyEndpoint::open_pseudo_terminal() {
   path_ = name;
   // The settings live with the pair, so the client finds the line raw at 4800 8N2.
   set_radio_line(fd_, path_);
+  // Opened before the watch starts: the endpoint's own hold is not counted as a client.
+  slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave_ < 0) fail(path_);
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ < 0 || inotify_add_watch(watch_, path_.c_str(), IN_OPEN | IN_CLOSE) < 0) fail("inotify " + path_);
+  clients_ = 0;
   point_link();
 }
 
 void PtyEndpoint::close() {
   if (fd_ < 0) return;
-  ::close(std::exchange(fd_, -1));
+  if (watch_ >= 0) ::close(std::exchange(watch_, -1));
+  if (slave_ >= 0) ::close(std::exchange(slave_, -1));
+  clients_ = 0;
+  ::close(std::exchange(fd_, -1));  // the client's slave hangs up
   remove_link();
 }
 
@@ -89,14 +104,30 @@ void PtyEndpoint::reopen() {
   else *this = serial_device(path_);
 }
 
-void PtyEndpoint::drop_unread() {
-  if (!pty_ || fd_ < 0) return;
-  // Bytes the master wrote wait in the slave's input, also while nobody has it open; only a
-  // flush through the slave removes them.
-  const int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (slave < 0) return;
-  tcflush(slave, TCIFLUSH);
-  ::close(slave);
+bool PtyEndpoint::follow_clients() {
+  if (watch_ < 0) return fd_ >= 0;
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t n = ::read(watch_, events, sizeof events);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->mask & IN_OPEN) ++clients_;
+      if ((event->mask & IN_CLOSE) && clients_ > 0) --clients_;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return clients_ > 0;
+}
+
+void PtyEndpoint::release_client() {
+  if (slave_ < 0) return;
+  // The flag belongs to the terminal, not to a descriptor: it stays after the client that
+  // set it, and only a descriptor of the slave may clear it.
+  ::ioctl(slave_, TIOCNXCL);
+  // Bytes the master wrote wait in the slave's input, also while no client has it open; only
+  // a flush through the slave removes them.
+  tcflush(slave_, TCIFLUSH);
 }
 
 void PtyEndpoint::point_link() {

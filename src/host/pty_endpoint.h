@@ -31,9 +31,20 @@ class PtyEndpoint {
   // pseudo-terminal (a new path) with the link pointing at it.
   void close();
   void reopen();
-  // Drops what was sent but not read by a client that has closed the device, so that the next
-  // one to open it does not take it for its own reply (pseudo-terminal only).
-  void drop_unread();
+
+  // Clients of a pseudo-terminal. The endpoint holds the slave open itself, from before any
+  // client, so that it can undo what a client leaves behind even when that client was killed:
+  // its exclusive flag (which would keep every later client but root out) and replies it did
+  // not read. Holding the slave hides a client's hangup from the master, so the slave's opens
+  // and closes are watched instead. A serial device has its client for good.
+  //
+  // Readable when clients opened or closed the device; -1 for a serial device.
+  int client_watch_fd() const { return watch_; }
+  // Takes in the opens and closes seen; true while a client has the device open.
+  bool follow_clients();
+  // The last client has gone: its exclusive flag is cleared and what it did not read is
+  // dropped, so that the next one opens the device and hears only its own replies.
+  void release_client();
 
  private:
   void open_pseudo_terminal();
@@ -41,6 +52,9 @@ class PtyEndpoint {
   void remove_link();
 
   int fd_ = -1;
+  int slave_ = -1;  // the endpoint's own hold on a pseudo-terminal's slave
+  int watch_ = -1;  // inotify, on the slave's opens and closes
+  int clients_ = 0;
   bool pty_ = false;
   std::string path_;
   std::string link_path_;

@@ -39,7 +39,11 @@ constexpr uint64_t kPresentPixelsPerUs = 250;
 }  // namespace
 
 SdlWindow::SdlWindow(pc::Machine& machine, HostClock& clock, screen::Keyboard& keyboard)
-    : machine_(machine), clock_(clock), input_(keyboard), close_action_([this] { machine_.exit(0); }) {}
+    : machine_(machine),
+      clock_(clock),
+      input_(keyboard),
+      close_action_([this] { machine_.exit(0); }),
+      lost_action_([this] { machine_.exit(1); }) {}
 
 SdlWindow::~SdlWindow() {
   close();
@@ -79,6 +83,8 @@ bool SdlWindow::start(std::string& why) {
     return false;
   }
   video_started_ = true;
+  // The X server's own events too: a window destroyed by another client says so only there.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (headless_driver(driver) && !asked_for(driver)) {
     why = std::string("no display is reachable (SDL fell back to its ") + driver +
@@ -105,6 +111,8 @@ bool SdlWindow::start(std::string& why) {
     frame_interval_us_ = 1'000'000u / static_cast<uint64_t>(mode.refresh_rate);
   }
   x11_ = X11Connection(window_);
+  lost_ = false;
+  watch_window(x11_.window());
   picture_.attach(window_);
   SDL_StartTextInput();
   return true;
@@ -116,6 +124,7 @@ void SdlWindow::close() {
     machine_.remove_source(*this);
     frame_ = nullptr;
   }
+  watch_window(0);  // errors about a window the program destroys itself are its own
   picture_.detach();
   if (window_) SDL_DestroyWindow(window_);  // the surface goes with it
   window_ = nullptr;
@@ -139,21 +148,34 @@ void SdlWindow::poll() {
     flush_due_ = true;  // handling events may have left requests in Xlib's buffer
   }
   take_events(now);
+  if (frame_) end_if_lost();
 }
 
 void SdlWindow::take_events(uint64_t now_us) {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-    took_events_ = true;
-    follow_up_us_ = now_us + kFollowUpUs;
+    if (event.type != SDL_SYSWMEVENT) {  // the X server's own events ask for no further look
+      took_events_ = true;
+      follow_up_us_ = now_us + kFollowUpUs;
+    }
     handle(event);
     if (!frame_) return;  // the close action closed the window
   }
 }
 
+// Nothing can be shown any more: the program ends as when the display is lost, with one line.
+void SdlWindow::end_if_lost() {
+  if (lost_ || !window_gone()) return;
+  lost_ = true;
+  std::fputs("mpconsole: the window was destroyed by another program\n", stderr);
+  lost_action_();
+}
+
 void SdlWindow::handle(const SDL_Event& event) {
   if (input_.handle(event)) return;
-  if (event.type == SDL_QUIT) {
+  if (x11_.destroys_window(event)) {
+    note_window_gone();
+  } else if (event.type == SDL_QUIT) {
     close_action_();
   } else if (event.type == SDL_WINDOWEVENT) {
     const auto what = event.window.event;
@@ -171,7 +193,7 @@ uint64_t SdlWindow::next_event_us() const {
 }
 
 uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
-  if (!frame_) return deadline_us;
+  if (!frame_ || lost_) return deadline_us;
   // Keys just taken in may be what the caller waits for: let it look first. Events already
   // read off the connection do not show on its descriptor: take them in first.
   if (took_events_) {

@@ -37,6 +37,9 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
 
   // What the close button does; until one is given, the program ends with exit code 0.
   void set_close_action(std::function<void()> action) { close_action_ = std::move(action); }
+  // What follows when another client destroyed the window (no window manager asked to close
+  // it), after one line on stderr; until one is given, the program ends with exit code 1.
+  void set_lost_action(std::function<void()> action) { lost_action_ = std::move(action); }
 
   bool open(const screen::Framebuffer& frame, std::string& why) override;
   void close() override;
@@ -61,6 +64,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   bool start(std::string& why);
   void handle(const SDL_Event& event);
   void take_events(uint64_t now_us);
+  void end_if_lost();
   // Compares the rows written since the last look with what the window shows.
   void note_changes();
   static RowChange differing_columns(const uint8_t* a, const uint8_t* b);
@@ -75,6 +79,8 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   HostClock& clock_;
   SdlInput input_;
   std::function<void()> close_action_;
+  std::function<void()> lost_action_;
+  bool lost_ = false;  // the window was destroyed under the program
   const screen::Framebuffer* frame_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's own; gone after a resize

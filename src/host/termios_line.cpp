@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "host/host_clock.h"
+#include "host/session_terminal.h"
 
 namespace host {
 
@@ -56,11 +57,12 @@ int reason_of(int err) {
   }
 }
 
-// A device that is not there, busy or not allowed may be so only for now: a USB adapter about
-// to be plugged in, another program about to end, udev still setting the permissions.
+// A device that is not there, busy, not allowed or a session's terminal may be so only for
+// now: a USB adapter about to be plugged in, another program or shell about to end, udev
+// still setting the permissions.
 bool worth_retrying(int err) {
   const int reason = reason_of(err);
-  return reason == ENOENT || reason == EBUSY || reason == EACCES;
+  return reason == ENOENT || reason == EBUSY || reason == EACCES || reason == kSessionTerminal;
 }
 
 }  // namespace
@@ -77,6 +79,9 @@ uint64_t TermiosLine::now_us() const {
 }
 
 int TermiosLine::attach() {
+  // A path that came back may now be another program's terminal (a new shell got the
+  // pseudo-terminal's number): not even opened, so that its settings stay as they are.
+  if (is_session_terminal(path_)) return kSessionTerminal;
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

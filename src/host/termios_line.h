@@ -22,9 +22,9 @@ class HostClock;
 // program can interleave bytes on the radio's line. The clock's wait watches the descriptor,
 // and poll() reads what has come, in the main flow: no thread of its own, no wake-up but the
 // main flow's. A device that goes away (an adapter pulled, the far end of a pseudo-terminal
-// gone), or is not there, busy or not allowed when the line opens, is tried again about once
-// a second (poll() does, next_event_us() says when) and gets the current settings and modem
-// lines when it opens. Problems are posted as short notices; last_error() says more.
+// gone), or is not there, busy, not allowed or a session's terminal when the line opens, is
+// tried again about once a second (poll() does, next_event_us() says when) and gets the
+// current settings and modem lines when it opens. Problems are posted as short notices; last_error() says more.
 // Everything belongs to the main flow; close_all() may also run from std::terminate. Without
 // a clock (a line only held open) poll() reads at every call.
 class TermiosLine final : public pc::SerialLine {
@@ -59,8 +59,8 @@ class TermiosLine final : public pc::SerialLine {
   static void close_all() { ClosedAtExit::close_all(); }
 
  private:
-  // Opens the path and sets the device up; 0 or the errno of what failed. Fills fd_ and
-  // saved_ on success.
+  // Opens the path and sets the device up; 0, the errno of what failed or kSessionTerminal.
+  // Fills fd_ and saved_ on success.
   int attach();
   void detach();  // puts the device back and closes it
   void detach_lost();

@@ -16,7 +16,14 @@ X11Connection::X11Connection(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     display_ = info.info.x11.display;
+    window_ = info.info.x11.window;
   }
+}
+
+bool X11Connection::destroys_window(const SDL_Event& event) const {
+  if (!display_ || event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == window_;
 }
 
 int X11Connection::fd() const {
@@ -38,6 +45,9 @@ void X11Connection::flush() const {
 #else
 
 X11Connection::X11Connection(SDL_Window*) {}
+bool X11Connection::destroys_window(const SDL_Event&) const {
+  return false;
+}
 int X11Connection::fd() const {
   return -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace host {
 
@@ -14,6 +15,11 @@ class X11Connection {
 
   bool valid() const { return display_ != nullptr; }
   int fd() const;
+  // The window's X id; 0 when not on X.
+  unsigned long window() const { return window_; }
+  // The event is the X server's notice that the window was destroyed (window events from
+  // the display must be on: SDL_SYSWMEVENT).
+  bool destroys_window(const SDL_Event& event) const;
   // Events in Xlib's queue; costs nothing.
   bool events_queued() const;
   // Also the events that a round trip of the program's own (a present) left unread in the
@@ -25,6 +31,7 @@ class X11Connection {
 
  private:
   void* display_ = nullptr;  // Xlib's Display
+  unsigned long window_ = 0;
 };
 
 }  // namespace host

@@ -10,7 +10,19 @@
 namespace host {
 namespace {
 
+// Xlib calls its handlers in the thread that made the request: atomics, in case one is not
+// the main flow.
+std::atomic<unsigned long> watched_window{0};
+std::atomic<bool> gone{false};
+
 int report(Display* display, XErrorEvent* error) {
+  if (gone) return 0;
+  const unsigned long window = watched_window;
+  if (window != 0 && error->resourceid == window &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    gone = true;
+    return 0;
+  }
   char text[160] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "mpconsole: X error ignored: %s (request %d)\n", text, error->request_code);
@@ -35,6 +47,15 @@ int display_lost(Display*) {
 }  // namespace
 
 void report_x_protocol_errors() { XSetErrorHandler(report); }
+
+void watch_window(unsigned long window) {
+  watched_window = window;
+  if (window != 0) gone = false;
+}
+
+bool window_gone() { return gone; }
+
+void note_window_gone() { gone = true; }
 
 void on_display_lost(void (*release)()) {
   release_on_loss = release;

@@ -33,7 +33,9 @@ bool Ours(const std::string& notice) {
   return std::find(std::begin(kOurNotices), std::end(kOurNotices), notice) != std::end(kOurNotices);
 }
 
-std::string_view Key(const ByteString& command) { return command.text(); }
+std::string_view Key(const ByteString& command) {
+  return command.text();
+}
 
 // Counts the exchange as under way while it lives.
 class Busy {
@@ -95,7 +97,8 @@ int CatExchange::TakeEchoHead(const ByteString& s) {
 
 bool CatExchange::TakeEchoTail(const ByteString& s, int taken) {
   const uint64_t char_us = driver_.CharTimeUs();
-  uint64_t deadline = machine_.clock().now_us() + static_cast<uint64_t>(s.length() - taken + 1) * char_us + kReplyMarginUs;
+  uint64_t deadline =
+      machine_.clock().now_us() + static_cast<uint64_t>(s.length() - taken + 1) * char_us + kReplyMarginUs;
   int at = taken + 1;
   while (at <= s.length()) {
     if (driver_.SerialDataReady()) {
@@ -139,8 +142,15 @@ void CatExchange::SendCatCommand(ByteString s) {
 }
 
 void CatExchange::SendShared() {
-  if (share_ == nullptr || busy_ != 0 || awaiting_reply_ || !in_step_ || !driver_.IsOpen()) return;
+  if (share_ == nullptr || busy_ != 0 || awaiting_reply_ || !driver_.IsOpen()) return;
   const Busy busy(busy_);
+  if (!in_step_) {
+    const uint64_t now = machine_.clock().now_us();
+    const bool probed_lately = shared_probe_us_ != pc::kNever && now - shared_probe_us_ < kSharedProbeEveryUs;
+    if (probed_lately || !share_->command_waiting()) return;
+    shared_probe_us_ = now;
+    if (!Resync()) return;
+  }
   SendSharedNow();
 }
 
@@ -169,7 +179,8 @@ void CatExchange::Wait(uint64_t until_us, bool doze, uint64_t& deadline_us) {
   // A wait the host overslept (the console stopped and continued) is not the radio's time:
   // what it sent meanwhile gets the whole margin from the moment the host is back.
   const uint64_t now = machine_.clock().now_us();
-  if (now > until_us + kOversleptUs) deadline_us = std::max(deadline_us, now + kReplyMarginUs + driver_.CharTimeUs());
+  if (now > until_us + kOversleptUs)
+    deadline_us = std::max(deadline_us, now + kReplyMarginUs + driver_.CharTimeUs());
 }
 
 CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, ByteString& reply) {
@@ -221,12 +232,13 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
   }
   if (reply.length() < n) return early ? Outcome::Garbled : Outcome::Short;
   if (early || driver_.SerialDataReady() || Form(command, reply) == cat::ReplyForm::Misframed) return Outcome::Garbled;
-  const uint64_t interval = n > 1 ? std::max(char_us, (last_at - first_at) / static_cast<uint64_t>(n - 1)) : char_us;
+  const uint64_t interval =
+      n > 1 ? std::max(char_us, (last_at - first_at) / static_cast<uint64_t>(n - 1)) : char_us;
   return Confirm(command, reply, last_at, interval);
 }
 
-CatExchange::Outcome CatExchange::Confirm(const ByteString& command, const ByteString& reply, uint64_t last_at_us,
-                                          uint64_t interval_us) {
+CatExchange::Outcome CatExchange::Confirm(const ByteString& command, const ByteString& reply,
+                                          uint64_t last_at_us, uint64_t interval_us) {
   const bool in_range = Form(command, reply) != cat::ReplyForm::OutOfRange;
   const ByteString* last = LastGood(command);
   if (last == nullptr || !(*last == reply)) {
@@ -238,7 +250,8 @@ CatExchange::Outcome CatExchange::Confirm(const ByteString& command, const ByteS
   if (in_range) return Outcome::Whole;
   if (last != nullptr && *last == reply) return Outcome::OutOfRange;
   // Said twice, byte for byte, on a line that has proved in step: the radio's own word.
-  if (in_step_ && out_of_range_command_ == command && out_of_range_reply_ == reply) return Outcome::OutOfRange;
+  if (in_step_ && out_of_range_command_ == command && out_of_range_reply_ == reply)
+    return Outcome::OutOfRange;
   out_of_range_command_ = command;
   out_of_range_reply_ = reply;
   return Outcome::Garbled;
@@ -312,7 +325,8 @@ bool CatExchange::Resync() {
     // The reading may be a late answer to an earlier probe: then the answers to the later
     // ones follow within a probe's time, and the radio is not proven yet.
     const uint64_t proven_at = machine_.clock().now_us() + kProvenQuietUs;
-    while (!driver_.SerialDataReady() && machine_.clock().now_us() < proven_at) machine_.halt_until(proven_at);
+    while (!driver_.SerialDataReady() && machine_.clock().now_us() < proven_at)
+      machine_.halt_until(proven_at);
     if (!driver_.SerialDataReady()) {
       in_step_ = true;
       shift_next_ = false;

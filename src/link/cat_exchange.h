@@ -26,6 +26,9 @@ class LineShare {
   // step, or no device.
   virtual void reply_failed(const ByteString& command) = 0;
   virtual std::optional<ByteString> next_command() = 0;
+  // A command waits for the line: while the console does not poll, only this puts a radio that
+  // went out of step back in step.
+  virtual bool command_waiting() const = 0;
 };
 
 // One command, then its reply, over the serial driver. Every wait halts the virtual PC
@@ -57,6 +60,9 @@ class CatExchange {
   // After a probe's good reply the line must stay quiet this long, longer than one failed
   // probe takes and than the slowest pacing's pause, before the radio counts as in step.
   static constexpr uint64_t kProvenQuietUs = 500'000;
+  // While the console does not poll, a command that waits for the line probes a radio out of
+  // step at most this often.
+  static constexpr uint64_t kSharedProbeEveryUs = 1'000'000;
   // A reply is confirmed when no byte has followed it for one of its byte intervals and this.
   static constexpr uint64_t kConfirmMarginUs = 5'000;
   // The exchange's own notice stays at least this long after the last failure.
@@ -108,7 +114,8 @@ class CatExchange {
   // Collects the reply to a command just sent and settles what came of it.
   ByteString TakeReply(const ByteString& command, int16_t n);
   Outcome Collect(const ByteString& command, int16_t n, ByteString& reply);
-  Outcome Confirm(const ByteString& command, const ByteString& reply, uint64_t last_at_us, uint64_t interval_us);
+  Outcome Confirm(const ByteString& command, const ByteString& reply, uint64_t last_at_us,
+                  uint64_t interval_us);
   // Halts (or dozes) until then; a wait the host overslept moves the deadline on.
   void Wait(uint64_t until_us, bool doze, uint64_t& deadline_us);
   bool Resync();
@@ -121,18 +128,19 @@ class CatExchange {
   Notices& notices_;
 
   ByteString last_command_;
-  bool reply_skipped_ = false;  // the last command was a read that was not sent
+  bool reply_skipped_ = false;   // the last command was a read that was not sent
   bool awaiting_reply_ = false;  // a read was sent, its reply not yet taken
   int busy_ = 0;                 // inside an exchange
   LineShare* share_ = nullptr;
   bool in_step_ = true;
   uint64_t last_byte_written_us_ = pc::kNever;  // of the command whose reply is next looked for
-  bool send_garbled_ = false;   // the echo of the command just sent was wrong
-  bool shift_next_ = false;     // the next probe goes one byte further along
-  bool line_busy_ = false;      // the last wait for a quiet line gave up
-  uint64_t notice_until_us_ = 0;  // our notice stays until then
-  uint64_t pause_us_ = 0;       // between the radio's reply bytes, beyond a character time
-  bool echo_ = false;           // the interface echoes every command
+  bool send_garbled_ = false;                   // the echo of the command just sent was wrong
+  bool shift_next_ = false;                     // the next probe goes one byte further along
+  bool line_busy_ = false;                      // the last wait for a quiet line gave up
+  uint64_t notice_until_us_ = 0;                // our notice stays until then
+  uint64_t shared_probe_us_ = pc::kNever;       // the last probe for a waiting shared command
+  uint64_t pause_us_ = 0;                       // between the radio's reply bytes, beyond a character time
+  bool echo_ = false;                           // the interface echoes every command
   // The last confirmed reply to each command, by the command's bytes.
   std::map<std::string, ByteString, std::less<>> last_good_;
   // A reply out of range seen once, and the command of the one accepted last.

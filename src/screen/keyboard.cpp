@@ -21,6 +21,7 @@ uint8_t Keyboard::read_key() {
   if (break_pressed_) {
     break_pressed_ = false;
     count_ = 0;
+    waiting_.clear();
     held_second_code_.reset();
     console_.write_line("^C");
     machine_.exit(255);
@@ -33,6 +34,10 @@ uint8_t Keyboard::read_key() {
   const BiosKey key = buffer_[static_cast<size_t>(head_)];
   head_ = (head_ + 1) % kBufferKeys;
   --count_;
+  if (!waiting_.empty()) {
+    put(waiting_.front());
+    waiting_.pop_front();
+  }
   if (key.ascii == 0) held_second_code_ = key.scan;
   return key.ascii;
 }
@@ -42,10 +47,18 @@ void Keyboard::FlushKeyboard() {
   machine_.check_point();
   count_ = 0;
   head_ = 0;
+  waiting_.clear();
 }
 
 void Keyboard::push(BiosKey key) {
-  if (count_ == kBufferKeys) return;
+  if (count_ < kBufferKeys) {
+    put(key);
+  } else if (waiting_.size() < kWaitingKeys) {
+    waiting_.push_back(key);
+  }
+}
+
+void Keyboard::put(BiosKey key) {
   buffer_[static_cast<size_t>((head_ + count_) % kBufferKeys)] = key;
   ++count_;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "pc/machine.h"
@@ -16,10 +18,14 @@ struct BiosKey {
 };
 
 // The BIOS keyboard as the program sees it: a buffer of 15 keys, fed by the host's key sources
-// at the machine's waiting points.
+// at the machine's waiting points. Keys typed past a full buffer (a paste, keys typed during a
+// long tone) wait in the host's queue, in order, and go into the buffer as it drains.
 class Keyboard {
  public:
   static constexpr int kBufferKeys = 15;
+  // What the host's queue holds at most: a day of invalid keys at ten seconds each. Only
+  // input without end (a device's noise piped into the terminal) reaches it.
+  static constexpr size_t kWaitingKeys = 8640;
 
   Keyboard(pc::Machine& machine, TextConsole& console);
 
@@ -30,21 +36,24 @@ class Keyboard {
   // next read. After Ctrl-Break: empties the buffer, writes "^C" on the text console and ends
   // the program with exit code 255.
   uint8_t read_key();
-  // Empties the buffer; a held second code stays.
+  // Empties the buffer and the host's queue (keys typed so far); a held second code stays.
   void FlushKeyboard();
 
-  // Host side. A full buffer drops the key (the BIOS beeps; we stay silent).
+  // Host side. A full buffer leaves the key in the host's queue.
   void push(BiosKey key);
   void press_break() { break_pressed_ = true; }
   int buffered() const { return count_; }
+  size_t waiting() const { return waiting_.size(); }
 
  private:
   bool ready() const;
+  void put(BiosKey key);
 
   pc::Machine& machine_;
   TextConsole& console_;
   std::array<BiosKey, kBufferKeys> buffer_{};
   int head_ = 0, count_ = 0;
+  std::deque<BiosKey> waiting_;  // the host's queue, behind a full buffer
   std::optional<uint8_t> held_second_code_;
   bool break_pressed_ = false;
 };

@@ -230,6 +230,7 @@ class FirstReply final : public mp::link::LineShare {
   }
   void reply_failed(const mp::link::ByteString&) override {}
   std::optional<mp::link::ByteString> next_command() override { return std::nullopt; }
+  bool command_waiting() const override { return false; }
 
   int taken = 0;
   uint64_t first_us = 0;

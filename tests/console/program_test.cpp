@@ -289,6 +289,16 @@ TEST(ConsoleKeys, ThreeKeysTypedAheadAreTakenOnePerKeyCheck) {
   EXPECT_EQ(rig.commands(), expected);
 }
 
+// A paste longer than the BIOS buffer: every key is taken in turn, the last one too.
+TEST(ConsoleKeys, KeysPastedBeyondTheBufferAreAllTaken) {
+  Rig rig;
+  rig.type("5");
+  rig.type("cccccccccccccccccccc" "q", 2 * kSecond);
+  rig.press(NamedKey::Break, 1000 * kSecond);  // ends a run that lost the Q
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(WarningTones(rig), std::vector<uint64_t>(20, 10000));
+}
+
 TEST(ConsoleEnds, QuitClosesTheGraphicsScreenThenThePortAndExitsZero) {
   Rig rig;
   rig.type("5");

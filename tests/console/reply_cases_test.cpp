@@ -38,6 +38,7 @@ class CheckingShare final : public mp::link::LineShare {
   }
   void reply_failed(const ByteString& command) override { ++failed[command.hex()]; }
   std::optional<ByteString> next_command() override { return std::nullopt; }
+  bool command_waiting() const override { return false; }
 
   std::map<std::string, int> taken, failed;
   std::vector<std::string> wrong;

@@ -5,9 +5,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <string>
 
@@ -338,13 +339,32 @@ TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
 
 // Every end of a monitoring console puts back the terminal and the radio's device as they were,
 // ends with its own exit code, and never cuts a command half-sent.
+enum class WindowEnd {
+  Kept,
+  CloseRequest,  // what a window manager sends for the close button
+  Destroyed,     // by another client, with no window manager to ask for a close
+  ClientKilled,  // xdotool windowkill: the X server drops the console's connection
+  ServerGone,
+};
 struct End {
   const char* name;
   int signal_number;  // 0: not a signal
-  bool close_window;
-  bool x_server_gone;
+  WindowEnd window;
   int exit_code;
+  std::string stderr_text;  // all that the console writes there
 };
+
+// The console's own lines of what it wrote on stderr, without a sanitizer's report.
+std::string OwnLines(const std::string& text) {
+  std::istringstream lines(text);
+  std::string own, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("mpconsole: ", 0) == 0) own += line + "\n";
+  }
+  return own;
+}
+
+void PrintTo(const End& end, std::ostream* out) { *out << end.name; }
 
 class SessionEnds : public ConsoleSession, public ::testing::WithParamInterface<End> {};
 
@@ -365,19 +385,23 @@ TEST_P(SessionEnds, PutBackTerminalAndDeviceAndEndWithTheirCode) {
 
   const pid_t console = static_cast<pid_t>(std::stoi(e2e::ReadFile(path("console.pid"))));
   if (end.signal_number != 0) kill(console, end.signal_number);
-  if (end.close_window) {
-    ASSERT_TRUE(e2e::RequestWindowClose(display_, window));
-  }
-  if (end.x_server_gone) {
-    e2e::Stop(xvfb_.pid);
-    xvfb_.pid = -1;
+  switch (end.window) {
+    case WindowEnd::Kept: break;
+    case WindowEnd::CloseRequest: ASSERT_TRUE(e2e::RequestWindowClose(display_, window)); break;
+    case WindowEnd::Destroyed: ASSERT_TRUE(e2e::DestroyWindow(display_, window)); break;
+    case WindowEnd::ClientKilled: e2e::Run({"xdotool", "windowkill", window}, X()); break;
+    case WindowEnd::ServerGone:
+      e2e::Stop(xvfb_.pid);
+      xvfb_.pid = -1;
+      break;
   }
   EXPECT_EQ(ExitCode(30000), end.exit_code);
+  EXPECT_EQ(OwnLines(e2e::ReadFile(path("console.err"))), end.stderr_text);
   EXPECT_EQ(e2e::ReadFile(path("stty.after")), e2e::ReadFile(path("stty.before"))) << "the terminal";
   EXPECT_EQ(e2e::Run({"stty", "-F", pty_, "-g"}).out, device_before) << "the radio's device";
   EXPECT_TRUE(Eventually([&] { return e2e::ReadFile(path("mpsim.log")).find("tx ") != std::string::npos; }, 1000));
   // A lost display ends the program wherever it is: only the other ends wait for the command.
-  if (!end.x_server_gone) {
+  if (end.window != WindowEnd::ClientKilled && end.window != WindowEnd::ServerGone) {
     EXPECT_EQ(e2e::ReadFile(path("mpsim.log")).find("partial command dropped"), std::string::npos)
         << "a command was cut half-sent";
   }
@@ -385,10 +409,18 @@ TEST_P(SessionEnds, PutBackTerminalAndDeviceAndEndWithTheirCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, SessionEnds,
-    ::testing::Values(End{"Int", SIGINT, false, false, 128 + SIGINT}, End{"Quit", SIGQUIT, false, false, 128 + SIGQUIT},
-                      End{"Pipe", SIGPIPE, false, false, 128 + SIGPIPE}, End{"Term", SIGTERM, false, false, 128 + SIGTERM},
-                      End{"Hup", SIGHUP, false, false, 128 + SIGHUP}, End{"WindowClose", 0, true, false, 0},
-                      End{"WindowCloseAgain", 0, true, false, 0}, End{"XServerGone", 0, false, true, 1}),
+    ::testing::Values(End{"Int", SIGINT, WindowEnd::Kept, 128 + SIGINT, ""},
+                      End{"Quit", SIGQUIT, WindowEnd::Kept, 128 + SIGQUIT, ""},
+                      End{"Pipe", SIGPIPE, WindowEnd::Kept, 128 + SIGPIPE, ""},
+                      End{"Term", SIGTERM, WindowEnd::Kept, 128 + SIGTERM, ""},
+                      End{"Hup", SIGHUP, WindowEnd::Kept, 128 + SIGHUP, ""},
+                      End{"WindowClose", 0, WindowEnd::CloseRequest, 0, ""},
+                      End{"WindowCloseAgain", 0, WindowEnd::CloseRequest, 0, ""},
+                      End{"WindowDestroyed", 0, WindowEnd::Destroyed, 1,
+                          "mpconsole: the window was destroyed by another program\n"},
+                      End{"WindowClientKilled", 0, WindowEnd::ClientKilled, 1,
+                          "mpconsole: the display connection was lost\n"},
+                      End{"XServerGone", 0, WindowEnd::ServerGone, 1, "mpconsole: the display connection was lost\n"}),
     [](const ::testing::TestParamInfo<End>& param) { return std::string(param.param.name); });
 
 TEST(ConsoleNoDisplay, BgiErrorAfterThePortQuestionAndExitCodeOne) {

@@ -63,6 +63,8 @@ bool ShowsText(const Image& image, int x, int y, const std::string& text, int co
 
 // Sends the window the close request of its close button.
 bool RequestWindowClose(const std::string& display, const std::string& window);
+// Destroys the window from another client, as no window manager would.
+bool DestroyWindow(const std::string& display, const std::string& window);
 
 // The dominant frequency of the sounding parts of 16-bit mono samples (a square wave), in Hz.
 std::optional<double> SquareWaveHz(const std::string& raw_samples, int sample_rate);

@@ -21,4 +21,13 @@ bool RequestWindowClose(const std::string& display, const std::string& window) {
   return sent;
 }
 
+bool DestroyWindow(const std::string& display, const std::string& window) {
+  ::Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XDestroyWindow(d, std::stoul(window));
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 }  // namespace e2e

@@ -13,6 +13,9 @@ host::DeviceFacts owned(std::string owner, std::string group, unsigned gid, unsi
 TEST(LineNoticeText, OpenErrorsInTheOperatorsWords) {
   const std::string usb = "/dev/ttyUSB0";
   const std::string by_id = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
+  const std::string by_id_2 = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const std::string just_fits = "/dev/serial/by-id/usb-Aport0", one_more = "/dev/serial/by-id/usb-A-port0";
+  const std::string no_separator = "/dev/" + std::string(40, 'x');
   const host::DeviceFacts unknown;
   struct Case {
     int err;
@@ -24,7 +27,12 @@ TEST(LineNoticeText, OpenErrorsInTheOperatorsWords) {
   const Case cases[] = {
       {ENOENT, usb, unknown, "COM1: no such device /dev/ttyUSB0", "Is the adapter plugged in"},
       {ENXIO, usb, unknown, "COM1: no such device /dev/ttyUSB0", "no such device /dev/ttyUSB0."},
-      {ENODEV, by_id, unknown, "COM1: no such device", by_id},  // the path does not fit the strip
+      // A path too long for the strip keeps its end, from a separator where one comes soon.
+      {ENODEV, by_id, unknown, "COM1: no such device ...UART_A12345-if00-port0", by_id},
+      {ENOENT, by_id_2, unknown, "COM1: no such device ...UART_A50285BI-if00-port0", by_id_2},
+      {ENOENT, just_fits, unknown, "COM1: no such device /dev/serial/by-id/usb-Aport0", just_fits},
+      {ENOENT, one_more, unknown, "COM1: no such device ...serial/by-id/usb-A-port0", one_more},
+      {ENOENT, no_separator, unknown, "COM1: no such device ..." + std::string(25, 'x'), no_separator},
       {EACCES, usb, owned("root", "dialout", 20, 0660), "COM1: permission denied (dialout group)",
        "sudo usermod -aG dialout $USER", "-aG root"},
       {EPERM, usb, owned("uucp", "uucp", 10, 0660), "COM1: permission denied (uucp group)", "owns the device, uucp", "-aG root"},

@@ -295,7 +295,7 @@ TEST_F(TermiosLineTest, OpenErrorsInPlainWords) {
   };
   const Case cases[] = {
       {"/tmp/mp-no-such-tty", "COM1: no such device /tmp/mp-no-such-tty", true},
-      {long_path, "COM1: no such device", true},
+      {long_path, "COM1: no such device ...UART_A12345-if00-port0", true},
       {"/dev/null", "COM1: not a serial device", false},
       {"/tmp", "COM1: not a serial device", false},
   };
@@ -310,8 +310,8 @@ TEST_F(TermiosLineTest, OpenErrorsInPlainWords) {
   }
 }
 
-// Not there, or held by another program, when the line opens: tried again once a second, so
-// that plugging the adapter in (or ending the other program) later connects.
+// Not there, held by another program or a session's terminal when the line opens: tried again
+// once a second, so that plugging the adapter in (or ending the other program) later connects.
 TEST_F(TermiosLineTest, NotThereAtTheStartIsTriedAgainUntilItOpens) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("mp-start-" + std::to_string(getpid()));
@@ -335,6 +335,34 @@ TEST_F(TermiosLineTest, NotThereAtTheStartIsTriedAgainUntilItOpens) {
          EXPECT_TRUE(other->connected());
          return std::function<void()>([other] { other->close(); });
        }},
+      // A new shell got the pseudo-terminal: the controlling terminal of a session of its own.
+      {"a session's terminal", "COM1: in use as a terminal",
+       [](const Pty& pty, const fs::path& path) {
+         fs::create_symlink(pty.slave, path);
+         int ready[2], hold[2];
+         EXPECT_EQ(pipe(ready), 0);
+         EXPECT_EQ(pipe(hold), 0);
+         const pid_t shell = fork();
+         if (shell == 0) {
+           ::close(hold[1]);
+           const int tty = ::open(pty.slave.c_str(), O_RDWR);
+           const bool taken = setsid() >= 0 && tty >= 0 && ::ioctl(tty, TIOCSCTTY, 0) == 0;
+           char c = taken ? 1 : 0;
+           [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
+           n = ::read(hold[0], &c, 1);  // until the test lets go
+           _exit(0);
+         }
+         ::close(ready[1]);
+         ::close(hold[0]);
+         char taken = 0;
+         EXPECT_EQ(::read(ready[0], &taken, 1), 1);
+         EXPECT_EQ(taken, 1) << "the child did not make the terminal its own";
+         ::close(ready[0]);
+         return std::function<void()>([shell, release = hold[1]] {
+           ::close(release);
+           waitpid(shell, nullptr, 0);
+         });
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,11 +370,21 @@ TEST_F(TermiosLineTest, NotThereAtTheStartIsTriedAgainUntilItOpens) {
     pty.set_distinct_settings();
     const fs::path path = dir / "radio";
     const std::function<void()> put_right = c.hinder(pty, path);
+    const termios hindered = pty.settings();
     host::TermiosLine line(path.string(), "COM1", notices, &clock);
     line.open(k4800_8N2, true, true);
     EXPECT_EQ(notices.current(), c.notice);
     EXPECT_TRUE(line.is_open());
     EXPECT_FALSE(line.connected());
+    // Tried again meanwhile, with nothing changed: the device keeps the settings it has.
+    const uint64_t after_a_retry = clock.now_us() + 1'300'000;
+    wait_for(clock, line, [&] { return clock.now_us() >= after_a_retry; });
+    EXPECT_EQ(notices.current(), c.notice);
+    const termios still = pty.settings();
+    EXPECT_EQ(cfgetospeed(&still), cfgetospeed(&hindered));
+    EXPECT_EQ(still.c_lflag, hindered.c_lflag);
+    EXPECT_EQ(still.c_oflag, hindered.c_oflag);
+    EXPECT_EQ(still.c_cflag, hindered.c_cflag);
 
     put_right();
     ASSERT_TRUE(wait_for(clock, line, [&] { return notices.current() == "COM1: back again"; }));

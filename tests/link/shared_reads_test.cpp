@@ -17,7 +17,9 @@ using mp::link::ByteString;
 const ByteString kStatusUpdate{0x00, 0x00, 0x00, 0x03, 0x10};
 const ByteString kReadFlags{0x00, 0x00, 0x00, 0x01, 0xFA};
 const ByteString kSetVfoA{0x00, 0x50, 0x07, 0x07, 0x0A};
-ByteString ReadMeter(uint8_t code) { return {code, 0x00, 0x00, 0x00, 0xF7}; }
+ByteString ReadMeter(uint8_t code) {
+  return {code, 0x00, 0x00, 0x00, 0xF7};
+}
 
 // Records what the exchange tells it, and hands out the commands queued.
 class RecordingShare final : public mp::link::LineShare {
@@ -33,6 +35,7 @@ class RecordingShare final : public mp::link::LineShare {
     queued.pop_front();
     return c;
   }
+  bool command_waiting() const override { return !queued.empty(); }
 
   std::deque<ByteString> queued;
   std::vector<std::string> events;
@@ -72,7 +75,8 @@ TEST_F(SharedReadsTest, SharedReadsGoOutFirstAndTheirRepliesAreHandedBackWhole) 
   EXPECT_EQ(Read(ReadMeter(0x01), 5).hex(), "01 01 01 01 F7");
   const std::vector<std::string> expected = {
       "taken 05 00 00 00 F7 = 05 05 05 05 F7",
-      "taken 00 00 00 03 10 = 00 00 AC 1E 80 00 00 01 00 00 00 00 00 00 00 00 00 00 AC 1E 80 00 00 01 00 00 00 "
+      "taken 00 00 00 03 10 = 00 00 AC 1E 80 00 00 01 00 00 00 00 00 00 00 00 00 00 AC 1E 80 00 00 01 00 00 "
+      "00 "
       "00 00 00 00 00",
       "taken 00 00 00 01 FA = 01 02 03 04 05 06",
       "sent 01 00 00 00 F7",
@@ -99,6 +103,36 @@ TEST_F(SharedReadsTest, ASharedReadThatFailsPutsTheRadioOutOfStepAndWhatWaitsSta
   EXPECT_EQ(com1().commands[1], (Bytes{0x00, 0x00, 0x00, 0x00, 0xF7}));  // the probe
 }
 
+// With the console not polling (scanning off), only a shared command can put the radio back in
+// step: at the waiting points it probes, at most once a second, then goes out.
+TEST_F(SharedReadsTest, WhileTheConsoleDoesNotPollAWaitingSharedCommandProbesTheRadioBackInStep) {
+  com1().answer = [](const Bytes&) { return Bytes{}; };
+  cat.SendCatCommand(kReadFlags);
+  EXPECT_EQ(cat.ReceiveCatReply(6).length(), 0);  // the radio went silent: out of step
+  ASSERT_FALSE(cat.InStep());
+
+  cat.SendShared();  // nothing waits: no probe
+  EXPECT_EQ(com1().commands.size(), 1u);
+
+  share.queued = {ReadMeter(0x05)};
+  cat.SendShared();  // the radio is still silent: one probe, the read waits
+  ASSERT_EQ(com1().commands.size(), 2u);
+  EXPECT_EQ(com1().commands[1], (Bytes{0x00, 0x00, 0x00, 0x00, 0xF7}));
+  cat.SendShared();  // within the second: no further probe
+  EXPECT_EQ(com1().commands.size(), 2u);
+
+  // The radio is back; each probe goes one byte further along its framing until one meets it.
+  com1().answer = Radio;
+  for (int probe = 0; probe < 6 && !cat.InStep(); ++probe) {
+    clock.advance_us(mp::link::CatExchange::kSharedProbeEveryUs);
+    cat.SendShared();
+  }
+  EXPECT_TRUE(cat.InStep());
+  EXPECT_TRUE(share.queued.empty());
+  ASSERT_FALSE(share.events.empty());
+  EXPECT_EQ(share.events.back(), "taken 05 00 00 00 F7 = 05 05 05 05 F7");
+}
+
 // Every read of the console's own that yields nothing usable is reported, whatever the cause.
 TEST_F(SharedReadsTest, EveryFailedReadOfTheConsolesOwnIsReported) {
   struct Case {
@@ -109,12 +143,25 @@ TEST_F(SharedReadsTest, EveryFailedReadOfTheConsolesOwnIsReported) {
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"short", [](const Bytes&) { return Bytes{7, 7}; }, ReadMeter(0x01), 5,
+      {"short",
+       [](const Bytes&) {
+         return Bytes{7, 7};
+       },
+       ReadMeter(0x01),
+       5,
        {"sent 01 00 00 00 F7", "failed 01 00 00 00 F7"}},
-      {"garbled", [](const Bytes&) { return Bytes{7, 7, 8, 7, 0xF7}; }, ReadMeter(0x01), 5,
+      {"garbled",
+       [](const Bytes&) {
+         return Bytes{7, 7, 8, 7, 0xF7};
+       },
+       ReadMeter(0x01),
+       5,
        {"sent 01 00 00 00 F7", "failed 01 00 00 00 F7"}},
       // Out of step and the probe unanswered: the second read is not sent at all.
-      {"silent, then not sent", [](const Bytes&) { return Bytes{}; }, kReadFlags, 6,
+      {"silent, then not sent",
+       [](const Bytes&) { return Bytes{}; },
+       kReadFlags,
+       6,
        {"sent 00 00 00 01 FA", "failed 00 00 00 01 FA", "failed 00 00 00 01 FA"}},
   };
   for (const Case& c : cases) {

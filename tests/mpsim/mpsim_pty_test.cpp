@@ -1,4 +1,8 @@
+#include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+
+#include <functional>
 
 #include "sim_process.h"
 
@@ -50,6 +54,64 @@ TEST(MpsimPty, KeepsItsStateAcrossAClientClosingAndReopeningTheDevice) {
   const std::string text = read_file(log);
   EXPECT_NE(text.find(" rx 00 95 41 01 8A | set VFO-B 14195.00 kHz\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" tx 80 80 80 80 F7 | CW pitch setting = 128\n"), std::string::npos) << text;
+}
+
+// Runs fn in a child process, as nobody where the test runs as root (root may open an
+// exclusive terminal); the child's exit code, or -1 when it ended otherwise.
+int in_child(const std::function<int()>& fn) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(99);
+    _exit(fn());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A client that held the device exclusively and was killed, with no chance to clear the
+// flag, leaves the simulator free for the next one, itself no more privileged.
+TEST(MpsimPty, AClientKilledWhileHoldingTheDeviceExclusivelyLeavesItFree) {
+  ScratchDir dir;
+  ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);  // for an mpsim run as nobody
+  const std::string link = dir.path + "/radio", log = dir.path + "/log";
+  SimProcess sim({"--latency-ms", "0", "--no-pacing", "--link", link}, log, /*unprivileged=*/true);
+  ASSERT_FALSE(sim.next_line().empty());
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(99);
+    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const char taken = fd >= 0 && ioctl(fd, TIOCEXCL) == 0;
+    [[maybe_unused]] const ssize_t n = write(ready[1], &taken, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char taken = 0;
+  EXPECT_EQ(read(ready[0], &taken, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(taken, 1) << "the first client could not hold the device";
+  // Held for itself meanwhile: a second client is refused.
+  const auto opens = [&link] {
+    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EBUSY ? 1 : 2;
+    int exclusive = -1;
+    ioctl(fd, TIOCGEXCL, &exclusive);
+    close(fd);
+    return exclusive == 0 ? 0 : 3;
+  };
+  EXPECT_EQ(in_child(opens), 1);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+
+  ASSERT_TRUE(eventually([&] { return read_file(log).find("client closed the device") != std::string::npos; }));
+  EXPECT_EQ(in_child(opens), 0) << "the killed client's exclusive hold outlived it";
+  Client radio(link);
+  ASSERT_TRUE(radio.ok());
+  EXPECT_EQ(radio.exchange(kReadFlags, 6).size(), 6u);
+  EXPECT_EQ(sim.stop(), 0);
 }
 
 TEST(MpsimPty, GoesAwayAndComesBackUnderANewPathThatTheLinkFollows) {

@@ -74,11 +74,19 @@ inline std::optional<int> wait_child_exit(pid_t pid) {
   return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
 }
 
+// The user that tests run as when they need one without privileges, where they run as root.
+inline constexpr uid_t kNobody = 65534;
+
 // mpsim as a child process: its standard output is read line by line, its log goes to a file.
+// Unprivileged, it runs as nobody where the test runs as root.
 class SimProcess {
  public:
-  SimProcess(std::vector<std::string> args, const std::string& log_path) {
+  SimProcess(std::vector<std::string> args, const std::string& log_path, bool unprivileged = false) {
     args.insert(args.begin(), {mpsim_path(), "--log", log_path});
+    if (unprivileged && geteuid() == 0) {
+      const std::string id = std::to_string(kNobody);
+      args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

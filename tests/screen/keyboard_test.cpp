@@ -131,10 +131,10 @@ TEST_F(KeyboardTest, ExtendedKeyComesAsZeroThenItsScanCode) {
   EXPECT_FALSE(keyboard.key_pressed());
 }
 
+// Keys typed before the flush are gone, those waiting behind a full buffer too.
 TEST_F(KeyboardTest, FlushEmptiesTheBufferButKeepsTheHeldSecondCode) {
   press(named_key(NamedKey::PageDown));
-  press(character_key('1'));
-  press(character_key('2'));
+  for (int i = 0; i < 20; ++i) press(character_key('1'));
   ASSERT_EQ(keyboard.read_key(), 0);
   keyboard.FlushKeyboard();
   EXPECT_TRUE(keyboard.key_pressed());
@@ -142,17 +142,25 @@ TEST_F(KeyboardTest, FlushEmptiesTheBufferButKeepsTheHeldSecondCode) {
   EXPECT_FALSE(keyboard.key_pressed());
 }
 
-TEST_F(KeyboardTest, BufferHoldsFifteenKeysInOrderAndDropsTheRest) {
+// Keys past the fifteen of the buffer wait in the host's queue and follow in order as the
+// buffer drains, which never holds more than fifteen.
+TEST_F(KeyboardTest, BufferHoldsFifteenKeysAndTheRestWaitInOrder) {
   for (int i = 0; i < 20; ++i) keyboard.push({static_cast<uint8_t>('a' + i), 0});
   EXPECT_EQ(keyboard.buffered(), 15);
+  EXPECT_EQ(keyboard.waiting(), 5u);
   std::string read;
-  while (keyboard.key_pressed()) read.push_back(static_cast<char>(keyboard.read_key()));
-  EXPECT_EQ(read, "abcdefghijklmno");
-  // The ring wraps: later keys still come in order.
-  for (int i = 0; i < 10; ++i) keyboard.push({static_cast<uint8_t>('0' + i), 0});
+  while (keyboard.key_pressed()) {
+    EXPECT_LE(keyboard.buffered(), 15);
+    read.push_back(static_cast<char>(keyboard.read_key()));
+  }
+  EXPECT_EQ(read, "abcdefghijklmnopqrst");
+  // The ring wraps: later keys still come in order, extended ones with their second code.
+  for (int i = 0; i < 16; ++i) keyboard.push({static_cast<uint8_t>('0' + i), 0});
+  keyboard.push({0, 0x3B});
+  keyboard.push({'q', 0x10});
   read.clear();
   while (keyboard.key_pressed()) read.push_back(static_cast<char>(keyboard.read_key()));
-  EXPECT_EQ(read, "0123456789");
+  EXPECT_EQ(read, std::string("0123456789:;<=>?") + '\0' + '\x3B' + 'q');
 }
 
 TEST_F(KeyboardTest, ReadAfterBreakEmptiesTheBufferWritesCaretCAndEndsWith255) {
