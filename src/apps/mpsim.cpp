@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/endpoint_loop.h"
+#include "host/serial/endpoint_loop.h"
 #include "host/host_clock.h"
-#include "host/pty_endpoint.h"
+#include "host/serial/pty_endpoint.h"
 #include "radio/ft1000mp_model.h"
 #include "radio/radio_log.h"
 #include "radio/state_settings.h"

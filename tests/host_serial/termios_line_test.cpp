@@ -1,4 +1,4 @@
-#include "host/termios_line.h"
+#include "host/serial/termios_line.h"
 
 #include <fcntl.h>
 #include <grp.h>

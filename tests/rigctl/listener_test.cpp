@@ -2,7 +2,7 @@
 // that never reads, clients that vanish, more clients than allowed. The main flow is this test
 // thread: it waits on the real clock (woken by the listener's watcher), polls the listener and
 // drains the writes as the console would between its exchanges.
-#include "host/rigctl_listener.h"
+#include "host/net/rigctl_listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

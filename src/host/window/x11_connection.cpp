@@ -1,4 +1,4 @@
-#include "host/x11_connection.h"
+#include "host/window/x11_connection.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,10 +1,10 @@
-#include "host/sdl_window.h"
+#include "host/window/sdl_window.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/x11_errors.h"
+#include "host/window/x11_errors.h"
 #include "screen/framebuffer.h"
 #include "screen/palette.h"
 

@@ -1,4 +1,4 @@
-#include "host/x11_picture.h"
+#include "host/window/x11_picture.h"
 
 #include <SDL_syswm.h>
 

@@ -1,4 +1,4 @@
-#include "host/rigctl_listener.h"
+#include "host/net/rigctl_listener.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

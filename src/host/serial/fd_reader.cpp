@@ -1,4 +1,4 @@
-#include "host/fd_reader.h"
+#include "host/serial/fd_reader.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

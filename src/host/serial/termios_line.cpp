@@ -1,4 +1,4 @@
-#include "host/termios_line.h"
+#include "host/serial/termios_line.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "host/host_clock.h"
-#include "host/session_terminal.h"
+#include "host/serial/session_terminal.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/raw_terminal.h"
+#include "host/terminal/raw_terminal.h"
 
 #include <termios.h>
 

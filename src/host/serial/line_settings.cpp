@@ -1,4 +1,4 @@
-#include "host/line_settings.h"
+#include "host/serial/line_settings.h"
 
 #include <sys/ioctl.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/closed_at_exit.h"
+#include "host/serial/closed_at_exit.h"
 #include "host/line_notice_text.h"
-#include "host/line_settings.h"
+#include "host/serial/line_settings.h"
 #include "link/notices.h"
 #include "pc/serial_line.h"
 

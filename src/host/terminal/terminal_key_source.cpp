@@ -1,4 +1,4 @@
-#include "host/terminal_key_source.h"
+#include "host/terminal/terminal_key_source.h"
 
 #include <unistd.h>
 

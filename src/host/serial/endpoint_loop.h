@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/pty_endpoint.h"
+#include "host/serial/pty_endpoint.h"
 #include "pc/clock.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/pty_endpoint.h"
+#include "host/serial/pty_endpoint.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -13,7 +13,7 @@
 #include <system_error>
 #include <utility>
 
-#include "host/line_settings.h"
+#include "host/serial/line_settings.h"
 
 namespace host {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/host_clock.h"
-#include "host/sdl_input.h"
-#include "host/x11_connection.h"
-#include "host/x11_picture.h"
+#include "host/window/sdl_input.h"
+#include "host/window/x11_connection.h"
+#include "host/window/x11_picture.h"
 #include "pc/event_source.h"
 #include "pc/machine.h"
 #include "screen/display.h"

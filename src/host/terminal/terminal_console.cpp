@@ -1,4 +1,4 @@
-#include "host/terminal_console.h"
+#include "host/terminal/terminal_console.h"
 
 #include <cerrno>
 #include <string>

@@ -1,4 +1,4 @@
-#include "host/session_terminal.h"
+#include "host/serial/session_terminal.h"
 
 #include <dirent.h>
 #include <fcntl.h>

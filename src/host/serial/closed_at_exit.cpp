@@ -1,4 +1,4 @@
-#include "host/closed_at_exit.h"
+#include "host/serial/closed_at_exit.h"
 
 #include <sys/ioctl.h>
 

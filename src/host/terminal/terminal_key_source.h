@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/fd_reader.h"
+#include "host/serial/fd_reader.h"
 #include "host/host_clock.h"
 #include "pc/event_source.h"
 #include "screen/keyboard.h"
