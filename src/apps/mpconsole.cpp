@@ -13,20 +13,21 @@
 
 #include "console/com_port_map.h"
 #include "console/console_pc.h"
+#include "console/line_notice_text.h"
 #include "console/options.h"
 #include "console/program.h"
-#include "host/serial/closed_at_exit.h"
 #include "host/end_signals.h"
 #include "host/host_clock.h"
-#include "host/serial/host_ports.h"
-#include "host/window/leak_suppressions.h"
-#include "host/sound/sdl_audio.h"
-#include "host/window/sdl_window.h"
-#include "host/terminal/raw_terminal.h"
 #include "host/net/rigctl_listener.h"
+#include "host/serial/closed_at_exit.h"
+#include "host/serial/host_ports.h"
+#include "host/serial/termios_line.h"
+#include "host/sound/sdl_audio.h"
+#include "host/terminal/raw_terminal.h"
 #include "host/terminal/terminal_console.h"
 #include "host/terminal/terminal_key_source.h"
-#include "host/serial/termios_line.h"
+#include "host/window/leak_suppressions.h"
+#include "host/window/sdl_window.h"
 #include "host/window/x11_errors.h"
 #include "pc/com_ports.h"
 #include "pc/machine.h"
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
     if (port.kind == console::ComPort::Kind::Sim) {
       pc.install_line(i, std::make_unique<radio::SimLine>(clock, radio_model, /*paced=*/true));
     } else {
-      pc.install_line(i, std::make_unique<host::TermiosLine>(port.path, port_label(i), pc.notices, &clock));
+      pc.install_line(i, std::make_unique<host::TermiosLine>(port.path, port_label(i),
+                                                             console::line_notices_to(pc.notices), &clock));
     }
   }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/serial/endpoint_loop.h"
 #include "host/host_clock.h"
+#include "host/serial/endpoint_loop.h"
 #include "host/serial/pty_endpoint.h"
 #include "radio/ft1000mp_model.h"
 #include "radio/radio_log.h"

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "host/host_clock.h"
-#include "host/window/sdl_window.h"
 #include "host/terminal/terminal_console.h"
+#include "host/window/sdl_window.h"
 #include "screen/graphics.h"
 #include "screen/keyboard.h"
 

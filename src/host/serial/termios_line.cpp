@@ -1,12 +1,9 @@
 #include "host/serial/termios_line.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +13,7 @@
 #include <utility>
 
 #include "host/host_clock.h"
+#include "host/serial/open_failure.h"
 #include "host/serial/session_terminal.h"
 
 namespace host {
@@ -28,49 +26,18 @@ constexpr uint64_t kRetryUs = 1'000'000;
 // How long a close waits for written bytes to leave: 4800 baud sends 436 bytes a second.
 constexpr int kDrainMs = 1000;
 
-DeviceFacts look_at(const std::string& path) {
-  DeviceFacts facts;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return facts;
-  facts.found = true;
-  facts.mode = st.st_mode & 07777;
-  facts.gid = st.st_gid;
-  std::array<char, 4096> buffer{};
-  group entry{};
-  group* found_group = nullptr;
-  if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found_group) == 0 && found_group)
-    facts.group = found_group->gr_name;
-  passwd user{};
-  passwd* found_user = nullptr;
-  if (getpwuid_r(st.st_uid, &user, buffer.data(), buffer.size(), &found_user) == 0 && found_user)
-    facts.owner = found_user->pw_name;
-  return facts;
-}
-
-// Failures that say the same to the operator count as one, so that a retry reports only a change.
-int reason_of(int err) {
-  switch (err) {
-    case ENODEV:
-    case ENXIO: return ENOENT;
-    case EPERM: return EACCES;
-    default: return err;
-  }
-}
-
-// A device that is not there, busy, not allowed or a session's terminal may be so only for
-// now: a USB adapter about to be plugged in, another program or shell about to end, udev
-// still setting the permissions.
-bool worth_retrying(int err) {
-  const int reason = reason_of(err);
-  return reason == ENOENT || reason == EBUSY || reason == EACCES || reason == kSessionTerminal;
-}
-
 }  // namespace
 
-TermiosLine::TermiosLine(std::string path, std::string label, mp::link::Notices& notices, HostClock* clock)
-    : path_(std::move(path)), label_(std::move(label)), notices_(notices), clock_(clock) {}
+using mp::link::LineStatus;
+using Kind = LineStatus::Kind;
 
-TermiosLine::~TermiosLine() { close(); }
+TermiosLine::TermiosLine(std::string path, std::string label, mp::link::LineStatusSink report,
+                         HostClock* clock)
+    : path_(std::move(path)), label_(std::move(label)), report_(std::move(report)), clock_(clock) {}
+
+TermiosLine::~TermiosLine() {
+  close();
+}
 
 uint64_t TermiosLine::now_us() const {
   if (clock_) return clock_->now_us();
@@ -108,8 +75,13 @@ int TermiosLine::attach() {
 
 void TermiosLine::apply_settings() {
   const SettingsOutcome outcome = set_line_settings(fd_, settings_);
-  if (!outcome.taken())
-    reports_.push_back(settings_refused_text(label_, path_, outcome.err, outcome.asked, outcome.held));
+  if (!outcome.taken()) {
+    LineStatus refused = status(Kind::kSettingsRefused);
+    refused.err = outcome.err;
+    refused.asked = outcome.asked;
+    refused.held = outcome.held;
+    reports_.push_back(std::move(refused));
+  }
 }
 
 void TermiosLine::detach() {
@@ -123,18 +95,23 @@ void TermiosLine::detach() {
   fd_ = -1;
 }
 
-NoticeText TermiosLine::open_error(int err) const { return open_error_text(err, label_, path_, look_at(path_)); }
+LineStatus TermiosLine::status(Kind kind) const {
+  LineStatus s;
+  s.kind = kind;
+  s.label = label_;
+  s.path = path_;
+  return s;
+}
 
-void TermiosLine::post(const NoticeText& text) {
-  notices_.post(text.notice);
-  last_error_ = text.detail;
+LineStatus TermiosLine::open_error(int err) const {
+  return open_failure(err, label_, path_, look_at(path_));
 }
 
 void TermiosLine::post_reports() {
   if (reports_.empty()) return;
-  std::vector<NoticeText> reports;
+  std::vector<LineStatus> reports;
   reports.swap(reports_);
-  for (const NoticeText& r : reports) post(r);
+  for (const LineStatus& r : reports) report_(r);
 }
 
 void TermiosLine::open(const pc::LineSettings& settings, bool dtr, bool rts) {
@@ -144,12 +121,15 @@ void TermiosLine::open(const pc::LineSettings& settings, bool dtr, bool rts) {
   rts_ = rts;
   const int err = attach();
   lost_ = err != 0;
-  away_reason_ = reason_of(err);
   retry_at_us_ = now_us() + kRetryUs;
-  last_error_.clear();
-  if (err != 0) post(open_error(err));
+  away_ = {Kind::kBack, 0};
+  if (err != 0) {
+    const LineStatus failure = open_error(err);
+    away_ = {failure.kind, failure.err};
+    report_(failure);
+  }
   post_reports();
-  open_ = err == 0 || worth_retrying(err);
+  open_ = err == 0 || worth_retrying(away_.first);
 }
 
 void TermiosLine::close() {
@@ -203,16 +183,20 @@ void TermiosLine::poll() {
   post_reports();
 }
 
-uint64_t TermiosLine::next_event_us() const { return open_ && lost_ ? retry_at_us_ : pc::kNever; }
+uint64_t TermiosLine::next_event_us() const {
+  return open_ && lost_ ? retry_at_us_ : pc::kNever;
+}
 
-bool TermiosLine::connected() const { return fd_ >= 0 && !lost_; }
+bool TermiosLine::connected() const {
+  return fd_ >= 0 && !lost_;
+}
 
 void TermiosLine::detach_lost() {
   detach();
   lost_ = true;
   retry_at_us_ = now_us() + kRetryUs;
-  away_reason_ = ENOENT;  // "device lost" says that already
-  reports_.push_back(device_lost_text(label_, path_));
+  away_ = {Kind::kNoSuchDevice, 0};  // "device lost" says that already
+  reports_.push_back(status(Kind::kLost));
 }
 
 void TermiosLine::retry() {
@@ -220,15 +204,16 @@ void TermiosLine::retry() {
   const size_t earlier_reports = reports_.size();
   const int err = attach();
   if (err != 0) {
-    if (reason_of(err) != away_reason_) {
-      away_reason_ = reason_of(err);
-      reports_.push_back(open_error(err));
+    LineStatus failure = open_error(err);
+    if (std::pair(failure.kind, failure.err) != away_) {
+      away_ = {failure.kind, failure.err};
+      reports_.push_back(std::move(failure));
     }
     return;
   }
   lost_ = false;
   // Before what attach() may have found about the settings, so that that stays on show.
-  reports_.insert(reports_.begin() + ptrdiff_t(earlier_reports), back_again_text(label_));
+  reports_.insert(reports_.begin() + ptrdiff_t(earlier_reports), status(Kind::kBack));
 }
 
 void TermiosLine::read_input() {

@@ -5,12 +5,12 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/serial/closed_at_exit.h"
-#include "host/line_notice_text.h"
 #include "host/serial/line_settings.h"
-#include "link/notices.h"
+#include "link/line_status.h"
 #include "pc/serial_line.h"
 
 namespace host {
@@ -24,12 +24,13 @@ class HostClock;
 // main flow's. A device that goes away (an adapter pulled, the far end of a pseudo-terminal
 // gone), or is not there, busy, not allowed or a session's terminal when the line opens, is
 // tried again about once a second (poll() does, next_event_us() says when) and gets the
-// current settings and modem lines when it opens. Problems are posted as short notices; last_error() says more.
+// current settings and modem lines when it opens. Problems are reported as status values
+// (what happened, to which path), for the console to word.
 // Everything belongs to the main flow; close_all() may also run from std::terminate. Without
 // a clock (a line only held open) poll() reads at every call.
 class TermiosLine final : public pc::SerialLine {
  public:
-  TermiosLine(std::string path, std::string label, mp::link::Notices& notices, HostClock* clock);
+  TermiosLine(std::string path, std::string label, mp::link::LineStatusSink report, HostClock* clock);
   ~TermiosLine() override;
   TermiosLine(const TermiosLine&) = delete;
   TermiosLine& operator=(const TermiosLine&) = delete;
@@ -51,8 +52,6 @@ class TermiosLine final : public pc::SerialLine {
 
   // True while the device is there (open, not away).
   bool connected() const;
-  // The reason of the last failure in full sentences; empty after a clean open.
-  const std::string& last_error() const { return last_error_; }
   const std::string& path() const { return path_; }
 
   // Closes every line that is open. For each end of the program, std::terminate included.
@@ -68,27 +67,27 @@ class TermiosLine final : public pc::SerialLine {
   void read_input();
   void apply_settings();
   uint64_t now_us() const;
-  NoticeText open_error(int err) const;
-  void post(const NoticeText& text);
+  mp::link::LineStatus status(mp::link::LineStatus::Kind kind) const;
+  mp::link::LineStatus open_error(int err) const;
   void post_reports();
 
   const std::string path_, label_;
-  mp::link::Notices& notices_;
+  mp::link::LineStatusSink report_;
   HostClock* clock_;
 
   bool open_ = false;
   std::deque<uint8_t> received_;
 
   int fd_ = -1;
-  bool lost_ = false;          // device away; tried again once a second
+  bool lost_ = false;  // device away; tried again once a second
   uint64_t retry_at_us_ = 0;
-  int away_reason_ = 0;        // what the last try found, so that only a change is reported
+  // What the last try found (and its errno where that is the story), so that only a change is reported.
+  std::pair<mp::link::LineStatus::Kind, int> away_{mp::link::LineStatus::Kind::kBack, 0};
   termios saved_{};
   pc::LineSettings settings_;
   bool dtr_ = false, rts_ = false;
-  std::vector<NoticeText> reports_;  // to post at the next poll()
+  std::vector<mp::link::LineStatus> reports_;  // to post at the next poll()
 
-  std::string last_error_;
   ClosedAtExit closed_at_exit_{*this};  // first to go: no end of the program reaches a half-gone line
 };
 

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <vector>
 
-#include "host/serial/fd_reader.h"
 #include "host/host_clock.h"
+#include "host/serial/fd_reader.h"
 #include "pc/event_source.h"
 #include "screen/keyboard.h"
 #include "screen/terminal_keys.h"

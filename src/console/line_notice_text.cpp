@@ -1,15 +1,18 @@
-#include "host/line_notice_text.h"
+#include "console/line_notice_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-namespace host {
+namespace console {
 
 namespace {
+
+using mp::link::LineStatus;
+using Kind = LineStatus::Kind;
+using DeviceFacts = LineStatus::DeviceFacts;
 
 // The fuller notice where it fits the strip: "COM1: permission denied (dialout group)",
 // else "COM1: permission denied".
@@ -44,7 +47,8 @@ bool group_to_join(const DeviceFacts& facts) {
   return facts.found && facts.gid != 0 && !facts.group.empty() && (facts.mode & 060u) == 060u;
 }
 
-NoticeText permission_denied_text(const std::string& head, const std::string& path, const DeviceFacts& facts) {
+NoticeText permission_denied_text(const std::string& head, const std::string& path,
+                                  const DeviceFacts& facts) {
   if (group_to_join(facts)) {
     const std::string& group = facts.group;
     return {fit(head + "permission denied (" + group + " group)", head + "permission denied"),
@@ -54,7 +58,8 @@ NoticeText permission_denied_text(const std::string& head, const std::string& pa
   std::string whose;
   if (facts.found) {
     whose = " (owner " + (facts.owner.empty() ? "unknown" : facts.owner) + ", group " +
-            (facts.group.empty() ? std::to_string(facts.gid) : facts.group) + ", mode " + octal(facts.mode) + ")";
+            (facts.group.empty() ? std::to_string(facts.gid) : facts.group) + ", mode " + octal(facts.mode) +
+            ")";
   }
   return {head + "permission denied",
           head + "permission denied on " + path + whose +
@@ -64,46 +69,45 @@ NoticeText permission_denied_text(const std::string& head, const std::string& pa
 
 }  // namespace
 
-NoticeText open_error_text(int err, const std::string& label, const std::string& path, const DeviceFacts& facts) {
-  const std::string head = label + ": ";
-  switch (err) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO: {
+NoticeText line_notice_text(const LineStatus& status) {
+  const std::string& path = status.path;
+  const std::string head = status.label + ": ";
+  switch (status.kind) {
+    case Kind::kNoSuchDevice: {
       const std::string words = head + "no such device ";
       return {words + shortened_path(path, kNoticeStripChars - std::min(kNoticeStripChars, words.size())),
               head + "no such device " + path + ". Is the adapter plugged in, and is that its path?"};
     }
-    case EACCES:
-    case EPERM:
-      return permission_denied_text(head, path, facts);
-    case EBUSY:
-      return {head + "device busy", head + path + " is busy: another program holds it. Close that program first."};
-    case kSessionTerminal:
-      return {head + "in use as a terminal",
-              head + path + " is the terminal of a shell or a login: left as it is. Is that the radio's path?"};
-    case ENOTTY:
-    case EINVAL:
-    case EISDIR:
+    case Kind::kPermissionDenied:
+      return permission_denied_text(head, path, status.device);
+    case Kind::kBusy:
+      return {head + "device busy",
+              head + path + " is busy: another program holds it. Close that program first."};
+    case Kind::kSessionTerminal:
+      return {
+          head + "in use as a terminal",
+          head + path + " is the terminal of a shell or a login: left as it is. Is that the radio's path?"};
+    case Kind::kNotSerial:
       return {head + "not a serial device", head + path + " is not a serial device or terminal."};
-    default:
-      return {fit(head + "cannot open (" + std::strerror(err) + ")", head + "cannot open"),
-              head + "cannot open " + path + ": " + std::strerror(err) + "."};
+    case Kind::kCannotOpen: {
+      const char* reason = std::strerror(status.err);
+      return {fit(head + "cannot open (" + reason + ")", head + "cannot open"),
+              head + "cannot open " + path + ": " + reason + "."};
+    }
+    case Kind::kLost:
+      return {head + "device lost", head + path + " went away; trying it again every second."};
+    case Kind::kBack:
+      return {head + "back again", {}};
+    case Kind::kSettingsRefused: {
+      const std::string wanted = line_settings_text(status.asked);
+      return {head + "device refused " + wanted,
+              head + path + " did not take " + wanted +
+                  (status.err != 0 ? std::string(": ") + std::strerror(status.err)
+                                   : " and holds " + line_settings_text(status.held)) +
+                  "."};
+    }
   }
-}
-
-NoticeText device_lost_text(const std::string& label, const std::string& path) {
-  return {label + ": device lost", label + ": " + path + " went away; trying it again every second."};
-}
-
-NoticeText back_again_text(const std::string& label) { return {label + ": back again", {}}; }
-
-NoticeText settings_refused_text(const std::string& label, const std::string& path, int err,
-                                 const pc::LineSettings& asked, const pc::LineSettings& held) {
-  const std::string wanted = line_settings_text(asked);
-  return {label + ": device refused " + wanted,
-          label + ": " + path + " did not take " + wanted +
-              (err != 0 ? std::string(": ") + std::strerror(err) : " and holds " + line_settings_text(held)) + "."};
+  return {head + "line trouble", {}};
 }
 
 std::string line_settings_text(const pc::LineSettings& settings) {
@@ -115,4 +119,8 @@ std::string line_settings_text(const pc::LineSettings& settings) {
   return text;
 }
 
-}  // namespace host
+mp::link::LineStatusSink line_notices_to(mp::link::Notices& notices) {
+  return [&notices](const LineStatus& status) { notices.post(line_notice_text(status).notice); };
+}
+
+}  // namespace console
