@@ -150,13 +150,13 @@ void RigctlListener::accept_clients() {
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepIdleS);
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalS);
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepCount);
-    connections_.push_back(std::make_unique<Connection>(
-        Connection{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, clock_.now_us()}));
+    connections_.push_back(std::make_unique<ClientSocket>(
+        ClientSocket{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, clock_.now_us()}));
   }
 }
 
 bool RigctlListener::make_room(int fd, uint64_t now_us) {
-  Connection* idlest = nullptr;
+  ClientSocket* idlest = nullptr;
   for (auto& c : connections_) {
     const bool idle = now_us - c->heard_us > settings_.idle_us && c->output.empty() && !c->session->waiting() &&
                       !c->session->holds_ptt();
@@ -173,7 +173,7 @@ bool RigctlListener::make_room(int fd, uint64_t now_us) {
   return true;
 }
 
-bool RigctlListener::read_from(Connection& c, uint64_t now_us) {
+bool RigctlListener::read_from(ClientSocket& c, uint64_t now_us) {
   // Small reads, so that the answers to one (a dump_state is a kilobyte) stay near the mark.
   char buffer[1024];
   size_t taken = 0;
@@ -193,7 +193,7 @@ bool RigctlListener::read_from(Connection& c, uint64_t now_us) {
   return true;
 }
 
-bool RigctlListener::write_to(Connection& c) {
+bool RigctlListener::write_to(ClientSocket& c) {
   while (!c.output.empty()) {
     const ssize_t n = send(c.fd, c.output.data(), c.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
@@ -203,7 +203,7 @@ bool RigctlListener::write_to(Connection& c) {
   return true;
 }
 
-void RigctlListener::note_progress(Connection& c, uint64_t now_us) {
+void RigctlListener::note_progress(ClientSocket& c, uint64_t now_us) {
   int unacked = 0;  // in the socket, not yet acknowledged by the client's side
   if (ioctl(c.fd, SIOCOUTQ, &unacked) != 0) unacked = 0;
   const uint64_t acked = c.handed - static_cast<uint64_t>(std::max(unacked, 0));
@@ -213,12 +213,12 @@ void RigctlListener::note_progress(Connection& c, uint64_t now_us) {
   c.acked = acked;
 }
 
-bool RigctlListener::healthy(const Connection& c, uint64_t now_us) const {
+bool RigctlListener::healthy(const ClientSocket& c, uint64_t now_us) const {
   if (c.output.empty() && c.ending) return false;
   return c.output.size() <= settings_.max_output_bytes && now_us - c.moved_us <= settings_.stall_us;
 }
 
-void RigctlListener::drop(Connection& c) {
+void RigctlListener::drop(ClientSocket& c) {
   c.session->close(clock_.now_us());
   ::close(c.fd);
 }

@@ -64,7 +64,8 @@ class RigctlListener final : public pc::EventSource {
   size_t connections() const { return connections_.size(); }
 
  private:
-  struct Connection {
+  // A client's socket and what is on its way through it; the conversation itself is the session's.
+  struct ClientSocket {
     int fd;
     std::unique_ptr<rigctl::Session> session;
     std::string output;  // answers not yet taken by the socket
@@ -80,11 +81,11 @@ class RigctlListener final : public pc::EventSource {
   // A client over the limit: room made by dropping the longest idle one, or told why.
   bool make_room(int fd, uint64_t now_us);
   // Each false when the connection is to go.
-  bool read_from(Connection& c, uint64_t now_us);
-  bool write_to(Connection& c);
-  void note_progress(Connection& c, uint64_t now_us);
-  bool healthy(const Connection& c, uint64_t now_us) const;
-  void drop(Connection& c);
+  bool read_from(ClientSocket& c, uint64_t now_us);
+  bool write_to(ClientSocket& c);
+  void note_progress(ClientSocket& c, uint64_t now_us);
+  bool healthy(const ClientSocket& c, uint64_t now_us) const;
+  void drop(ClientSocket& c);
   std::vector<pollfd> watch_list() const;
   void publish_watch_list();
   void watcher();
@@ -98,7 +99,7 @@ class RigctlListener final : public pc::EventSource {
   int listen_fd_ = -1;
   uint64_t accept_paused_until_us_ = 0;  // out of file descriptors: try again later
   bool waiting_ = false;  // some session waits for the radio
-  std::vector<std::unique_ptr<Connection>> connections_;
+  std::vector<std::unique_ptr<ClientSocket>> connections_;
 
   std::atomic<bool> news_{true};  // set by the watcher, taken by poll()
   // Shared with the watcher, under mutex_.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/host_clock.h"
-#include "host/serial/fd_reader.h"
+#include "host/terminal/fd_reader.h"
 #include "pc/event_source.h"
 #include "screen/keyboard.h"
 #include "screen/terminal_keys.h"

@@ -1,4 +1,4 @@
-#include "host/serial/fd_reader.h"
+#include "host/terminal/fd_reader.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

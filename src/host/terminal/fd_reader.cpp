@@ -1,4 +1,4 @@
-#include "host/serial/fd_reader.h"
+#include "host/terminal/fd_reader.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
