@@ -16,8 +16,8 @@ constexpr int kMode800x600 = 3;
 
 }  // namespace
 
-Graphics::Graphics(pc::Machine& machine, TextConsole& console, Display& display)
-    : machine_(machine), console_(console), display_(display), failure_("the graphics screen was not started") {}
+Graphics::Graphics(ExitHook exit, TextConsole& console, Display& display)
+    : exit_(std::move(exit)), console_(console), display_(display), failure_("the graphics screen was not started") {}
 
 int Graphics::register_driver(std::string_view name) {
   const auto found = std::find(drivers_.begin(), drivers_.end(), name);
@@ -63,7 +63,8 @@ void Graphics::close_graph() {
 void Graphics::require_open() {
   if (open_) return;
   console_.write_line(kNotInitialized);
-  machine_.exit(1);
+  exit_(1);
+  std::abort();  // a hook that returned: nothing may be drawn on a screen that is not there
 }
 
 void Graphics::set_color(int colour) {

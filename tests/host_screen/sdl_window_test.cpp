@@ -195,7 +195,7 @@ TEST_F(SdlWindowTest, NoReachableDisplayIsAFailedStartWithTheReason) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
-  screen::Graphics graphics{machine, console, window};
+  screen::Graphics graphics{[this](int code) { machine.exit(code); }, console, window};
   graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
   EXPECT_FALSE(graphics.is_open());
   EXPECT_FALSE(window.is_open());

@@ -15,7 +15,7 @@ int main() {
   host::TerminalConsole console;
   screen::Keyboard keyboard{machine, console};
   host::SdlWindow window{machine, clock, keyboard};
-  screen::Graphics graphics{machine, console, window};
+  screen::Graphics graphics{[&machine](int code) { machine.exit(code); }, console, window};
   try {
     graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
     graphics.set_color(15);
