@@ -20,6 +20,7 @@
 
 #include "console/line_notice_text.h"
 #include "host/host_clock.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -110,19 +111,6 @@ Bytes receive(host::HostClock& clock, host::TermiosLine& line, size_t n) {
     return got.size() >= n;
   });
   return got;
-}
-
-// Runs fn in a child process as an unprivileged user (root may open an exclusive terminal);
-// the child's exit code, or -1 when it could not drop its privileges.
-int as_nobody(const std::function<int()>& fn) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-    _exit(fn());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
 }
 
 // The console's words for what a line reports: each notice posted, the last report kept.
@@ -286,7 +274,7 @@ TEST_F(TermiosLineTest, HeldExclusivelyWhileOpenAndReleasedAfter) {
     if (fd >= 0) ::close(fd);
     return fd >= 0 ? 0 : errno == EBUSY ? 1 : 2;
   };
-  const auto attempt = [&] { return geteuid() == 0 ? as_nobody(second_open) : second_open(); };
+  const auto attempt = [&] { return geteuid() == 0 ? support::run_in_child(second_open) : second_open(); };
   // The advisory lock, which other serial programs take and which binds root too, seen from a
   // descriptor opened before the line was.
   const int probe = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -451,21 +439,21 @@ TEST_F(TermiosLineTest, PermissionDeniedAndBusyForAnUnprivilegedUser) {
   for (const Case& c : cases) {
     ASSERT_EQ(chown(slave.c_str(), 0, c.group), 0);
     ASSERT_EQ(chmod(slave.c_str(), c.mode), 0);
-    EXPECT_EQ(as_nobody(open_reports(c.notice, c.detail_part)), 1) << c.notice << ", mode " << c.mode;
+    EXPECT_EQ(support::run_in_child(open_reports(c.notice, c.detail_part)), 1) << c.notice << ", mode " << c.mode;
   }
 
   ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
   const int holder = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // another program
   ASSERT_GE(holder, 0);
   ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
-  EXPECT_EQ(as_nobody(open_reports("COM2: device busy", "another program holds it")), 1);
+  EXPECT_EQ(support::run_in_child(open_reports("COM2: device busy", "another program holds it")), 1);
   ioctl(holder, TIOCNXCL);  // the pseudo-terminal keeps the flag after its last close
   ::close(holder);
 
   // Refused at the start, then allowed: the line opens at the next try.
   ASSERT_EQ(chown(slave.c_str(), 65534, 0), 0);
   ASSERT_EQ(chmod(slave.c_str(), 0), 0);
-  EXPECT_EQ(as_nobody([&slave] {
+  EXPECT_EQ(support::run_in_child([&slave] {
               host::HostClock child_clock;
               mp::link::Notices n;
               std::optional<mp::link::LineStatus> heard;
