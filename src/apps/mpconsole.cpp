@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     settings.address = options->rigctld->address;
     settings.port = options->rigctld->port;
     rigctld.emplace(pc.radio_view, clock, settings);
-    if (rigctld->start()) {
+    if (const pc::Outcome listening = rigctld->start(); listening) {
       pc.machine.add_source(*rigctld);
       // The protocol has no password: an address beyond loopback is said where it is seen.
       if (!options->rigctld->loopback()) {
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         pc.notices.post_standing(console::kOpenServerNotice);
       }
     } else {
-      pc.notices.post_standing(rigctld->notice());
+      pc.notices.post_standing(listening.why());
     }
   }
   // Closing the window is Q, at the next point where no command is partly on the line.

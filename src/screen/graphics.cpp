@@ -41,9 +41,8 @@ void Graphics::init_graph(int driver, int mode, std::string_view /*driver_direct
     return;
   }
   frame_.clear();
-  std::string why;
-  if (!display_.open(frame_, why)) {
-    failure_ = "the display could not be opened: " + why;
+  if (const pc::Outcome opened = display_.open(frame_); !opened) {
+    failure_ = "the display could not be opened: " + opened.why();
     return;
   }
   failure_.clear();

@@ -27,8 +27,8 @@ struct SdlWindowTest : ::testing::Test {
   // A window nobody sees, asked for on purpose: SDL's offscreen driver.
   void open_offscreen() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string why;
-    ASSERT_TRUE(window.open(frame, why)) << why;
+    const pc::Outcome opened = window.open(frame);
+    ASSERT_TRUE(opened) << opened.why();
   }
 
   static void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {

@@ -52,7 +52,7 @@ RigctlListener::~RigctlListener() {
   if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
-bool RigctlListener::start() {
+pc::Outcome RigctlListener::start() {
   const bool ipv6 = settings_.address.find(':') != std::string::npos;
   const std::string where = "rigctld " + (ipv6 ? "[" + settings_.address + "]" : settings_.address) + ":" +
                             std::to_string(settings_.port);
@@ -72,37 +72,29 @@ bool RigctlListener::start() {
     parsed = inet_pton(AF_INET, settings_.address.c_str(), &a4.sin_addr) == 1;
     size = sizeof a4;
   }
-  if (!parsed) {
-    notice_ = "rigctld: no such address " + settings_.address;
-    return false;
-  }
+  if (!parsed) return pc::Outcome::failed("rigctld: no such address " + settings_.address);
   const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    notice_ = where + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return pc::Outcome::failed(where + ": " + std::strerror(errno));
   set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);  // a restart need not wait out TIME_WAIT
   if (ipv6) set_int_option(fd, IPPROTO_IPV6, IPV6_V6ONLY, 1);  // "::" is IPv6 only, as named
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, kBacklog) != 0) {
     const int err = errno;
     ::close(fd);
-    notice_ = err == EADDRINUSE ? "rigctld port " + std::to_string(settings_.port) + " already in use"
-                                : where + ": " + std::strerror(err);
-    return false;
+    return pc::Outcome::failed(err == EADDRINUSE
+                                   ? "rigctld port " + std::to_string(settings_.port) + " already in use"
+                                   : where + ": " + std::strerror(err));
   }
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
   port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port : reinterpret_cast<sockaddr_in&>(address).sin_port);
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) {
     ::close(fd);
-    notice_ = where + ": " + std::strerror(errno);
-    return false;
+    return pc::Outcome::failed(where + ": " + std::strerror(errno));
   }
   listen_fd_ = fd;
-  notice_.clear();
   watch_ = watch_list();
   thread_ = std::thread(&RigctlListener::watcher, this);
-  return true;
+  return pc::Outcome::done();
 }
 
 void RigctlListener::poll() {

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include "pc/event_source.h"
+#include "pc/outcome.h"
 #include "rigctl/radio_view.h"
 #include "rigctl/session.h"
 
@@ -47,7 +48,8 @@ struct RigctlListenerSettings {
 // line and closed. A line waiting for the radio holds its connection's further lines in the
 // socket; the connection is looked at often until it is answered. A client that vanishes
 // (reset, broken pipe) is dropped without a signal; dropping a session unkeys a transmitter it
-// keyed. Failing to listen is not fatal: start() says false and notice() why, in a few words.
+// keyed. Failing to listen is not fatal: start() says why, in a few words
+// ("rigctld port 4532 already in use").
 class RigctlListener final : public pc::EventSource {
  public:
   RigctlListener(rigctl::RadioView& view, HostClock& clock, RigctlListenerSettings settings = {});
@@ -55,11 +57,9 @@ class RigctlListener final : public pc::EventSource {
   RigctlListener(const RigctlListener&) = delete;
   RigctlListener& operator=(const RigctlListener&) = delete;
 
-  bool start();
+  pc::Outcome start();
   void poll() override;
 
-  // "rigctld port 4532 already in use"; empty while listening.
-  const std::string& notice() const { return notice_; }
   uint16_t port() const { return port_; }  // the one bound, once started
   size_t connections() const { return connections_.size(); }
 
@@ -94,7 +94,6 @@ class RigctlListener final : public pc::EventSource {
   rigctl::RadioView& view_;
   HostClock& clock_;
   const RigctlListenerSettings settings_;
-  std::string notice_;
   uint16_t port_ = 0;
   int listen_fd_ = -1;
   uint64_t accept_paused_until_us_ = 0;  // out of file descriptors: try again later

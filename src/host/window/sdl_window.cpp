@@ -49,11 +49,11 @@ SdlWindow::~SdlWindow() {
   close();
 }
 
-bool SdlWindow::open(const screen::Framebuffer& frame, std::string& why) {
+pc::Outcome SdlWindow::open(const screen::Framebuffer& frame) {
   close();
-  if (!start(why)) {
+  if (pc::Outcome started = start(); !started) {
     close();
-    return false;
+    return started;
   }
   frame_ = &frame;
   if (const char* path = std::getenv("MPCONSOLE_TRACE_PRESENT"); path && *path)
@@ -71,25 +71,23 @@ bool SdlWindow::open(const screen::Framebuffer& frame, std::string& why) {
   machine_.add_source(*this);
   clock_.set_participant(this);
   present(clock_.now_us());
-  return true;
+  return pc::Outcome::done();
 }
 
-bool SdlWindow::start(std::string& why) {
+pc::Outcome SdlWindow::start() {
   // The program handles its own signals; SDL must not turn them into quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   report_x_protocol_errors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = std::string("SDL could not start its video: ") + SDL_GetError();
-    return false;
+    return pc::Outcome::failed(std::string("SDL could not start its video: ") + SDL_GetError());
   }
   video_started_ = true;
   // The X server's own events too: a window destroyed by another client says so only there.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (headless_driver(driver) && !asked_for(driver)) {
-    why = std::string("no display is reachable (SDL fell back to its ") + driver +
-          " driver; is DISPLAY or WAYLAND_DISPLAY set?)";
-    return false;
+    return pc::Outcome::failed(std::string("no display is reachable (SDL fell back to its ") + driver +
+                               " driver; is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   // The picture goes straight into the window's own pixels, which SDL sends to the display as
   // rectangles (shared memory on a local X server): no renderer, no GPU driver, the same on a
@@ -98,13 +96,11 @@ bool SdlWindow::start(std::string& why) {
   window_ = SDL_CreateWindow("mpconsole", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                              SDL_WINDOW_RESIZABLE);
   if (!window_) {
-    why = std::string("SDL could not make the window: ") + SDL_GetError();
-    return false;
+    return pc::Outcome::failed(std::string("SDL could not make the window: ") + SDL_GetError());
   }
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   if (!fit_surface()) {
-    why = std::string("SDL could not draw in the window: ") + SDL_GetError();
-    return false;
+    return pc::Outcome::failed(std::string("SDL could not draw in the window: ") + SDL_GetError());
   }
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
@@ -115,7 +111,7 @@ bool SdlWindow::start(std::string& why) {
   watch_window(x11_.window());
   picture_.attach(window_);
   SDL_StartTextInput();
-  return true;
+  return pc::Outcome::done();
 }
 
 void SdlWindow::close() {

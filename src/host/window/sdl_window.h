@@ -41,7 +41,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   // it), after one line on stderr; until one is given, the program ends with exit code 1.
   void set_lost_action(std::function<void()> action) { lost_action_ = std::move(action); }
 
-  bool open(const screen::Framebuffer& frame, std::string& why) override;
+  pc::Outcome open(const screen::Framebuffer& frame) override;
   void close() override;
   bool is_open() const { return window_ != nullptr; }
 
@@ -61,7 +61,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
     bool any() const { return last >= first; }
   };
 
-  bool start(std::string& why);
+  pc::Outcome start();
   void handle(const SDL_Event& event);
   void take_events(uint64_t now_us);
   void end_if_lost();
