@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
+
 inline double NowUs() {
   using namespace std::chrono;
   return static_cast<double>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
@@ -41,59 +43,29 @@ class Children {
   ~Children() {
     for (auto it = pids_.rbegin(); it != pids_.rend(); ++it) End(*it);
   }
-  struct Launch {
-    std::vector<std::string> argv;
-    std::vector<std::string> env;     // NAME=value, added
-    int in = -1, out = -1, err = -1;  // /dev/null when -1
-    int keep = -1;                    // a further descriptor the child keeps
-  };
+  using Launch = support::Launch;
   pid_t Start(const Launch& launch) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      for (const std::string& e : launch.env) putenv(strdup(e.c_str()));
-      const int null = open("/dev/null", O_RDWR);
-      dup2(launch.in >= 0 ? launch.in : null, 0);
-      dup2(launch.out >= 0 ? launch.out : null, 1);
-      dup2(launch.err >= 0 ? launch.err : null, 2);
-      for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != launch.keep) close(fd);
-      }
-      std::vector<char*> args;
-      for (const std::string& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
+    const pid_t pid = support::start_child(launch);
     if (pid > 0) pids_.push_back(pid);
     return pid;
   }
   // The exit status once it has ended within the limit; its resource use in `usage`.
   std::optional<int> Wait(pid_t pid, double limit_s, rusage* usage = nullptr) {
-    const double end = NowUs() + limit_s * 1e6;
-    for (;;) {
-      int status = 0;
-      rusage r{};
-      if (wait4(pid, &status, WNOHANG, &r) == pid) {
-        std::erase(pids_, pid);
-        if (usage) *usage = r;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (NowUs() >= end) return std::nullopt;
-      Sleep(0.01);
-    }
+    const std::optional<int> code = support::wait_child(pid, Ms(limit_s), usage);
+    if (code) std::erase(pids_, pid);
+    return code;
   }
   // SIGTERM, then SIGKILL after 3 s; the exit status when it came.
   std::optional<int> End(pid_t pid) {
-    kill(pid, SIGTERM);
-    std::optional<int> code = Wait(pid, 3);
-    if (!code) {
-      kill(pid, SIGKILL);
-      code = Wait(pid, 3);
-    }
+    const std::optional<int> code = support::end_child(pid, Ms(3));
+    if (code) std::erase(pids_, pid);
     return code;
   }
 
  private:
+  static std::chrono::milliseconds Ms(double seconds) {
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+  }
   std::vector<pid_t> pids_;
 };
 

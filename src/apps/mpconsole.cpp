@@ -13,21 +13,22 @@
 
 #include "console/com_port_map.h"
 #include "console/console_pc.h"
+#include "console/line_notice_text.h"
 #include "console/options.h"
 #include "console/program.h"
-#include "host/closed_at_exit.h"
 #include "host/end_signals.h"
 #include "host/host_clock.h"
-#include "host/host_ports.h"
-#include "host/leak_suppressions.h"
-#include "host/sdl_audio.h"
-#include "host/sdl_window.h"
-#include "host/raw_terminal.h"
-#include "host/rigctl_listener.h"
-#include "host/terminal_console.h"
-#include "host/terminal_key_source.h"
-#include "host/termios_line.h"
-#include "host/x11_errors.h"
+#include "host/net/rigctl_listener.h"
+#include "host/serial/closed_at_exit.h"
+#include "host/serial/host_ports.h"
+#include "host/serial/termios_line.h"
+#include "host/sound/sdl_audio.h"
+#include "host/terminal/raw_terminal.h"
+#include "host/terminal/terminal_console.h"
+#include "host/terminal/terminal_key_source.h"
+#include "host/window/leak_suppressions.h"
+#include "host/window/sdl_window.h"
+#include "host/window/x11_errors.h"
 #include "pc/com_ports.h"
 #include "pc/machine.h"
 #include "radio/ft1000mp_model.h"
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
     if (port.kind == console::ComPort::Kind::Sim) {
       pc.install_line(i, std::make_unique<radio::SimLine>(clock, radio_model, /*paced=*/true));
     } else {
-      pc.install_line(i, std::make_unique<host::TermiosLine>(port.path, port_label(i), pc.notices, &clock));
+      pc.install_line(i, std::make_unique<host::TermiosLine>(port.path, port_label(i),
+                                                             console::line_notices_to(pc.notices), &clock));
     }
   }
 
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     settings.address = options->rigctld->address;
     settings.port = options->rigctld->port;
     rigctld.emplace(pc.radio_view, clock, settings);
-    if (rigctld->start()) {
+    if (const pc::Outcome listening = rigctld->start(); listening) {
       pc.machine.add_source(*rigctld);
       // The protocol has no password: an address beyond loopback is said where it is seen.
       if (!options->rigctld->loopback()) {
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
         pc.notices.post_standing(console::kOpenServerNotice);
       }
     } else {
-      pc.notices.post_standing(rigctld->notice());
+      pc.notices.post_standing(listening.why());
     }
   }
   // Closing the window is Q, at the next point where no command is partly on the line.

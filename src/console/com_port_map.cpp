@@ -15,7 +15,7 @@ std::string ComPort::describe() const {
 
 namespace {
 
-// A setting with its surrounding blanks gone; its words in lower case.
+// A setting with its surrounding blanks gone.
 std::string trimmed(const std::string& value) {
   const size_t first = value.find_first_not_of(" \t");
   if (first == std::string::npos) return {};

@@ -8,7 +8,7 @@ ConsolePc::ConsolePc(HostParts host)
     : machine(host.clock),
       keyboard(machine, host.text),
       display(host.make_display(machine, keyboard)),
-      graphics(machine, host.text, *display),
+      graphics([this](int code) { machine.exit(code); }, host.text, *display),
       speaker(machine, host.audio),
       driver(machine),
       cat(machine, driver, notices),

@@ -6,7 +6,8 @@
 namespace mp::link {
 
 // Plain-word notices about the radio link ("COM1: device lost", "no reply from radio"),
-// posted by the host lines and the CAT exchange, shown by the console. Main flow only.
+// posted by the CAT exchange and, in the console's words, for what the serial lines report;
+// shown by the console. Main flow only.
 class Notices {
  public:
   // What the bottom strip has room for; posters shorten their texts to it.

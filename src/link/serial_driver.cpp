@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/bios_data_area.h"
 #include "pc/serial_line.h"
 
 namespace mp::link {
@@ -21,10 +22,8 @@ constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
 constexpr uint8_t kEndOfInterrupt = 0x20;
 constexpr uint8_t kIrq3And4 = 0x18;
 
-constexpr uint16_t kBiosSegment = 0x0040;
-// Where the BIOS data area keeps each port's base word: COM1 to COM4 as on a PC, COM5 and
-// COM6 in the intra-application area.
-constexpr std::array<uint16_t, 6> BiosWordOffsetTable = {0x0000, 0x0002, 0x0004, 0x0006, 0x00F0, 0x00F2};
+constexpr uint16_t kBiosSegment = pc::BiosDataArea::kSegment;
+constexpr std::array<uint16_t, 6> BiosWordOffsetTable = pc::kComWordOffsets;
 
 constexpr std::array<uint16_t, 12> BaudDivisorTable = {0x0417, 0x0300, 0x0180, 0x00C0, 0x0060, 0x0030,
                                                        0x0018, 0x000C, 0x0006, 0x0003, 0x0002, 0x0001};

@@ -2,16 +2,21 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/com_ports.h"
+
 namespace pc {
 
-// The BIOS data area at segment 0x0040. The four serial-port words stand at offsets 0 to 7.
-// COM5 and COM6, which a PC BIOS does not list, stand in the intra-application
-// communication area at offsets 0xF0 and 0xF2: our convention, read by the serial driver.
+// Where the BIOS data area keeps the base word of COM(index + 1): COM1 to COM4 at offsets 0
+// to 7, as on a PC; COM5 and COM6, which a PC BIOS does not list, in the intra-application
+// communication area at 0xF0 and 0xF2. That second half is this machine's convention, and the
+// serial driver reads it from here.
+inline constexpr std::array<uint16_t, kComPorts> kComWordOffsets = {0x0000, 0x0002, 0x0004,
+                                                                    0x0006, 0x00F0, 0x00F2};
+
+// The BIOS data area at segment 0x0040.
 class BiosDataArea {
  public:
   static constexpr uint16_t kSegment = 0x0040;
-  static constexpr uint16_t kComWordsOffset = 0x0000;
-  static constexpr uint16_t kExtraComWordsOffset = 0x00F0;
 
   // Reads a little-endian word at segment:offset; only segment 0x0040 exists here, other
   // segments read 0.

@@ -6,8 +6,8 @@ namespace pc {
 
 namespace {
 constexpr uint8_t kLcrDlab = 0x80;
-constexpr uint8_t kIerReceive = 0x01, kIerTransmit = 0x02, kIerModem = 0x08;
-constexpr uint8_t kIirNone = 0x01, kIirModem = 0x00, kIirTransmit = 0x02, kIirReceive = 0x04;
+constexpr uint8_t kIerReceive = 0x01, kIerTransmit = 0x02;
+constexpr uint8_t kIirNone = 0x01, kIirTransmit = 0x02, kIirReceive = 0x04;
 constexpr Parity kParityByLcr[8] = {Parity::None, Parity::Odd,  Parity::None, Parity::Even,
                                     Parity::None, Parity::Mark, Parity::None, Parity::Space};
 }  // namespace
@@ -89,8 +89,6 @@ uint8_t Uart8250::read(uint16_t offset) {
       } else if ((ier_ & kIerTransmit) && thre_interrupt_) {
         value = kIirTransmit;
         thre_interrupt_ = false;  // reading IIR that reports it clears it
-      } else if ((ier_ & kIerModem) && (msr_ & 0x0F)) {
-        value = kIirModem;
       } else {
         value = kIirNone;
       }
@@ -104,10 +102,7 @@ uint8_t Uart8250::read(uint16_t offset) {
       value = static_cast<uint8_t>((data_ready_ ? kLsrDataReady : 0) | (thre ? kLsrThre : 0) | (temt ? kLsrTemt : 0));
       break;
     }
-    case MSR:
-      value = msr_;
-      msr_ = static_cast<uint8_t>(msr_ & 0xF0);  // reading clears the deltas
-      break;
+    case MSR: value = 0; break;  // no modem inputs are modelled: no CTS, DSR or carrier, no changes
     default: value = scr_; break;
   }
   update_irq();

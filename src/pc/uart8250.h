@@ -49,7 +49,7 @@ class Uart8250 final : public IoDevice {
   InterruptLine interrupt_line_;
 
   uint16_t divisor_ = 0;
-  uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, msr_ = 0, scr_ = 0;
+  uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
   uint8_t rbr_ = 0;
   bool data_ready_ = false;
   std::optional<uint8_t> thr_;     // a byte waiting for the shift register

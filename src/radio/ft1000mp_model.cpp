@@ -44,8 +44,6 @@ void Ft1000mpModel::set_faults(const Faults& faults) {
   schedule_garbage_from(origin_us_);
 }
 
-void Ft1000mpModel::set_seed(uint64_t seed) { random_ = Random(seed); }
-
 void Ft1000mpModel::start(uint64_t now_us) {
   origin_us_ = now_us;
   schedule_garbage_from(now_us);

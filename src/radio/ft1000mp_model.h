@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "radio/cat_command.h"
-#include "radio/radio.h"
 #include "radio/radio_log.h"
 #include "radio/radio_state.h"
 #include "radio/random.h"
+
+// The simulator keeps its own model of the radio, with its own tables of commands, records,
+// meters and flags, apart from src/cat on purpose: it is the independent oracle the tests hold
+// the console against, so a mistake in cat shows as a disagreement instead of being shared.
+// Nothing here includes cat; the tests that compare the two tables stay.
 
 namespace radio {
 
@@ -46,9 +50,11 @@ struct Faults {
   bool echo = false;
 };
 
-// The simulated FT-1000MP: frames bytes into 5-byte commands by count, acts on them, and
-// schedules the replies on the line with latency, pacing and the faults set.
-class Ft1000mpModel final : public RadioPort {
+// The simulated FT-1000MP, driven by time: bytes arrive at given moments, reply bytes leave
+// when they are due. It frames bytes into 5-byte commands by count, acts on them, and
+// schedules the replies on the line with latency, pacing and the faults set. The same model
+// runs behind mpsim's pseudo-terminal, behind the console's built-in port and in tests.
+class Ft1000mpModel final {
  public:
   explicit Ft1000mpModel(uint64_t seed = 1);
 
@@ -59,7 +65,6 @@ class Ft1000mpModel final : public RadioPort {
   void set_byte_time_us(uint64_t us) { timing_.byte_time_us = us; }
   const Faults& faults() const { return faults_; }
   void set_faults(const Faults& faults);
-  void set_seed(uint64_t seed);
   void set_log(LogSink sink) { log_ = std::move(sink); }
 
   // The moment from which garbage bursts and absences are counted.
@@ -71,9 +76,12 @@ class Ft1000mpModel final : public RadioPort {
   // command are dropped; the radio's state stays.
   void clear_line();
 
-  void on_byte(uint8_t byte, uint64_t now_us) override;
-  std::optional<uint8_t> take_output(uint64_t now_us) override;
-  uint64_t next_output_us() const override;
+  // A byte has fully arrived from the line at now_us.
+  void on_byte(uint8_t byte, uint64_t now_us);
+  // The next reply byte whose time has come by now_us, if any.
+  std::optional<uint8_t> take_output(uint64_t now_us);
+  // When the next reply byte is due; UINT64_MAX when nothing is queued.
+  uint64_t next_output_us() const;
 
  private:
   struct Queued {

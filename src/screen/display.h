@@ -1,6 +1,5 @@
 #pragma once
-#include <string>
-
+#include "pc/outcome.h"
 #include "screen/framebuffer.h"
 
 namespace screen {
@@ -9,8 +8,8 @@ namespace screen {
 class Display {
  public:
   virtual ~Display() = default;
-  // False, with the reason in plain words, when no display can be opened.
-  virtual bool open(const Framebuffer& frame, std::string& why) = 0;
+  // Failed, with the reason in plain words, when no display can be opened.
+  virtual pc::Outcome open(const Framebuffer& frame) = 0;
   virtual void close() = 0;
 };
 

@@ -16,8 +16,8 @@ constexpr int kMode800x600 = 3;
 
 }  // namespace
 
-Graphics::Graphics(pc::Machine& machine, TextConsole& console, Display& display)
-    : machine_(machine), console_(console), display_(display), failure_("the graphics screen was not started") {}
+Graphics::Graphics(ExitHook exit, TextConsole& console, Display& display)
+    : exit_(std::move(exit)), console_(console), display_(display), failure_("the graphics screen was not started") {}
 
 int Graphics::register_driver(std::string_view name) {
   const auto found = std::find(drivers_.begin(), drivers_.end(), name);
@@ -41,9 +41,8 @@ void Graphics::init_graph(int driver, int mode, std::string_view /*driver_direct
     return;
   }
   frame_.clear();
-  std::string why;
-  if (!display_.open(frame_, why)) {
-    failure_ = "the display could not be opened: " + why;
+  if (const pc::Outcome opened = display_.open(frame_); !opened) {
+    failure_ = "the display could not be opened: " + opened.why();
     return;
   }
   failure_.clear();
@@ -63,7 +62,8 @@ void Graphics::close_graph() {
 void Graphics::require_open() {
   if (open_) return;
   console_.write_line(kNotInitialized);
-  machine_.exit(1);
+  exit_(1);
+  std::abort();  // a hook that returned: nothing may be drawn on a screen that is not there
 }
 
 void Graphics::set_color(int colour) {

@@ -1,9 +1,9 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "pc/machine.h"
 #include "screen/display.h"
 #include "screen/framebuffer.h"
 #include "screen/text_console.h"
@@ -18,7 +18,11 @@ class Graphics {
  public:
   static constexpr const char* kNotInitialized = "BGI Error: Graphics not initialized (use InitGraph)";
 
-  Graphics(pc::Machine& machine, TextConsole& console, Display& display);
+  // Ends the program with the code given, through the machine's termination chain; it does
+  // not return.
+  using ExitHook = std::function<void(int code)>;
+
+  Graphics(ExitHook exit, TextConsole& console, Display& display);
 
   // Registers a driver by name, without detection; yields its driver number.
   int register_driver(std::string_view name);
@@ -48,7 +52,7 @@ class Graphics {
   void require_open();
   void draw_line(int x1, int y1, int x2, int y2);
 
-  pc::Machine& machine_;
+  ExitHook exit_;
   TextConsole& console_;
   Display& display_;
   std::vector<std::string> drivers_;

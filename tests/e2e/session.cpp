@@ -20,6 +20,7 @@
 
 #include "screen/framebuffer.h"
 #include "screen/palette.h"
+#include "support/child_process.h"
 #include "support/drawn_text.h"
 
 namespace e2e {
@@ -37,31 +38,17 @@ Spawned Spawn(const std::vector<std::string>& argv, const SpawnOptions& options)
   int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1};
   if (options.stdin_text && pipe(in_pipe) != 0) return {};
   if (options.capture_stdout && pipe(out_pipe) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& e : options.set_env) putenv(strdup(e.c_str()));
-    for (const std::string& e : options.unset_env) unsetenv(e.c_str());
-    if (options.stdin_text) {
-      dup2(in_pipe[0], STDIN_FILENO);
-    } else {
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, STDIN_FILENO);
-    }
-    if (options.capture_stdout) dup2(out_pipe[1], STDOUT_FILENO);
-    if (options.stderr_file) {
-      const int err = open(options.stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, STDERR_FILENO);
-    }
-    // Nothing else of the test leaks into the child.
-    for (int fd = 3; fd < 1024; ++fd) {
-      if (fd != options.pass_fd) close(fd);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
+  const int err = options.stderr_file ? open(options.stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  support::Launch launch;
+  launch.argv = argv;
+  launch.set_env = options.set_env;
+  launch.unset_env = options.unset_env;
+  launch.in = in_pipe[0];
+  launch.out = options.capture_stdout ? out_pipe[1] : STDOUT_FILENO;
+  launch.err = options.stderr_file ? err : STDERR_FILENO;
+  launch.keep = options.pass_fd;
+  const pid_t pid = support::start_child(launch);
+  if (err >= 0) close(err);
   Spawned s{pid, -1};
   if (options.stdin_text) {
     close(in_pipe[0]);
@@ -87,21 +74,12 @@ Finished Run(const std::vector<std::string>& argv, const SpawnOptions& options) 
   close(s.stdout_fd);
   int status = 0;
   waitpid(s.pid, &status, 0);
-  f.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  f.exit_code = support::exit_code_of(status);
   return f;
 }
 
 std::optional<int> WaitExit(pid_t pid, int limit_ms) {
-  std::optional<int> code;
-  Eventually(
-      [&] {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-      },
-      limit_ms);
-  return code;
+  return support::wait_child(pid, std::chrono::milliseconds(limit_ms));
 }
 
 void Stop(pid_t pid) {

@@ -1,1 +1,1 @@
-#include "host/leak_suppressions.h"
+#include "host/window/leak_suppressions.h"

@@ -1,4 +1,4 @@
-#include "host/sdl_audio.h"
+#include "host/sound/sdl_audio.h"
 
 #include <unistd.h>
 

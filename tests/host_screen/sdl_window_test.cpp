@@ -1,4 +1,4 @@
-#include "host/sdl_window.h"
+#include "host/window/sdl_window.h"
 
 #include <unistd.h>
 
@@ -27,8 +27,8 @@ struct SdlWindowTest : ::testing::Test {
   // A window nobody sees, asked for on purpose: SDL's offscreen driver.
   void open_offscreen() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string why;
-    ASSERT_TRUE(window.open(frame, why)) << why;
+    const pc::Outcome opened = window.open(frame);
+    ASSERT_TRUE(opened) << opened.why();
   }
 
   static void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
@@ -195,7 +195,7 @@ TEST_F(SdlWindowTest, NoReachableDisplayIsAFailedStartWithTheReason) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
-  screen::Graphics graphics{machine, console, window};
+  screen::Graphics graphics{[this](int code) { machine.exit(code); }, console, window};
   graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
   EXPECT_FALSE(graphics.is_open());
   EXPECT_FALSE(window.is_open());

@@ -1,6 +1,6 @@
-#include "host/raw_terminal.h"
-#include "host/terminal_console.h"
-#include "host/terminal_key_source.h"
+#include "host/terminal/raw_terminal.h"
+#include "host/terminal/terminal_console.h"
+#include "host/terminal/terminal_key_source.h"
 
 #include <fcntl.h>
 #include <pty.h>

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "host/host_clock.h"
-#include "host/sdl_window.h"
-#include "host/terminal_console.h"
+#include "host/terminal/terminal_console.h"
+#include "host/window/sdl_window.h"
 #include "screen/graphics.h"
 #include "screen/keyboard.h"
 
@@ -15,7 +15,7 @@ int main() {
   host::TerminalConsole console;
   screen::Keyboard keyboard{machine, console};
   host::SdlWindow window{machine, clock, keyboard};
-  screen::Graphics graphics{machine, console, window};
+  screen::Graphics graphics{[&machine](int code) { machine.exit(code); }, console, window};
   try {
     graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
     graphics.set_color(15);

@@ -1,4 +1,4 @@
-#include "host/host_ports.h"
+#include "host/serial/host_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/termios_line.h"
+#include "host/serial/termios_line.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,9 +15,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "console/line_notice_text.h"
 #include "host/host_clock.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -110,29 +113,31 @@ Bytes receive(host::HostClock& clock, host::TermiosLine& line, size_t n) {
   return got;
 }
 
-// Runs fn in a child process as an unprivileged user (root may open an exclusive terminal);
-// the child's exit code, or -1 when it could not drop its privileges.
-int as_nobody(const std::function<int()>& fn) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-    _exit(fn());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+// The console's words for what a line reports: each notice posted, the last report kept.
+mp::link::LineStatusSink worded(mp::link::Notices& notices, std::optional<mp::link::LineStatus>& last) {
+  return [&notices, &last](const mp::link::LineStatus& status) {
+    last = status;
+    notices.post(console::line_notice_text(status).notice);
+  };
+}
+
+// The full sentences of the last report; empty when there was none or it has none.
+std::string detail_of(const std::optional<mp::link::LineStatus>& last) {
+  return last ? console::line_notice_text(*last).detail : std::string();
 }
 
 struct TermiosLineTest : ::testing::Test {
   host::HostClock clock;
   mp::link::Notices notices;
+  std::optional<mp::link::LineStatus> last;
+  mp::link::LineStatusSink told = worded(notices, last);
 };
 
 TEST_F(TermiosLineTest, RoundTripAt4800_8N2RawAndEarlierSettingsBack) {
   Pty pty;
   pty.set_distinct_settings();
   {
-    host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+    host::TermiosLine line(pty.slave, "COM1", told, &clock);
     line.open(k4800_8N2, true, true);  // a pseudo-terminal has no modem lines: not an error
     ASSERT_TRUE(line.is_open());
     ASSERT_TRUE(line.connected());
@@ -165,7 +170,7 @@ TEST_F(TermiosLineTest, RoundTripAt4800_8N2RawAndEarlierSettingsBack) {
 // taken in by the poll after either.
 TEST_F(TermiosLineTest, BytesEndAWaitButNotADozeAndArriveEitherWay) {
   Pty pty;
-  host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+  host::TermiosLine line(pty.slave, "COM1", told, &clock);
   line.open(k4800_8N2, true, true);
   ASSERT_TRUE(line.connected());
   const auto taken = [&] {
@@ -213,7 +218,7 @@ TEST_F(TermiosLineTest, SpeedAndFramingFollowTheSettings) {
       {{0, 8, pc::Parity::None, 1}, B19200, CS8, 0, false},      // no divisor yet: speed kept
   };
   Pty pty;
-  host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+  host::TermiosLine line(pty.slave, "COM1", told, &clock);
   line.open(k4800_8N2, true, true);
   ASSERT_TRUE(line.connected());
   for (const Case& c : cases) {
@@ -246,14 +251,14 @@ TEST_F(TermiosLineTest, SpeedAndFramingFollowTheSettings) {
 
 TEST_F(TermiosLineTest, SettingsTheDeviceDoesNotTakeAreReported) {
   Pty pty;
-  host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+  host::TermiosLine line(pty.slave, "COM1", told, &clock);
   line.open(k4800_8N2, true, true);
   ASSERT_TRUE(line.connected());
   EXPECT_EQ(notices.version(), 0u);
 
   line.configure({300, 7, pc::Parity::Even, 1});  // a pseudo-terminal holds 8 bits without parity
   EXPECT_EQ(notices.current(), "COM1: device refused 300 7E1");
-  EXPECT_NE(line.last_error().find("holds 300 8N1"), std::string::npos) << line.last_error();
+  EXPECT_NE(detail_of(last).find("holds 300 8N1"), std::string::npos) << detail_of(last);
 
   const uint64_t version = notices.version();
   line.configure({9600, 8, pc::Parity::None, 1});
@@ -269,13 +274,13 @@ TEST_F(TermiosLineTest, HeldExclusivelyWhileOpenAndReleasedAfter) {
     if (fd >= 0) ::close(fd);
     return fd >= 0 ? 0 : errno == EBUSY ? 1 : 2;
   };
-  const auto attempt = [&] { return geteuid() == 0 ? as_nobody(second_open) : second_open(); };
+  const auto attempt = [&] { return geteuid() == 0 ? support::run_in_child(second_open) : second_open(); };
   // The advisory lock, which other serial programs take and which binds root too, seen from a
   // descriptor opened before the line was.
   const int probe = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(probe, 0);
 
-  host::TermiosLine line(pty.slave, "COM1", notices, &clock);
+  host::TermiosLine line(pty.slave, "COM1", told, &clock);
   line.open(k4800_8N2, true, true);
   ASSERT_TRUE(line.connected());
   EXPECT_EQ(attempt(), 1) << "a second program could open the line";
@@ -301,12 +306,12 @@ TEST_F(TermiosLineTest, OpenErrorsInPlainWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    host::TermiosLine line(c.path, "COM1", notices, &clock);
+    host::TermiosLine line(c.path, "COM1", told, &clock);
     line.open(k4800_8N2, true, true);
     EXPECT_EQ(line.is_open(), c.tried_again);
     EXPECT_FALSE(line.connected());
     EXPECT_EQ(notices.current(), c.notice);
-    EXPECT_NE(line.last_error().find(c.path), std::string::npos);
+    EXPECT_NE(detail_of(last).find(c.path), std::string::npos);
   }
 }
 
@@ -330,7 +335,7 @@ TEST_F(TermiosLineTest, NotThereAtTheStartIsTriedAgainUntilItOpens) {
       {"held by another line, as root too", "COM1: device busy",
        [this](const Pty& pty, const fs::path& path) {
          fs::create_symlink(pty.slave, path);
-         auto other = std::make_shared<host::TermiosLine>(pty.slave, "COM2", notices, nullptr);
+         auto other = std::make_shared<host::TermiosLine>(pty.slave, "COM2", told, nullptr);
          other->open(k4800_8N2, false, false);
          EXPECT_TRUE(other->connected());
          return std::function<void()>([other] { other->close(); });
@@ -371,7 +376,7 @@ TEST_F(TermiosLineTest, NotThereAtTheStartIsTriedAgainUntilItOpens) {
     const fs::path path = dir / "radio";
     const std::function<void()> put_right = c.hinder(pty, path);
     const termios hindered = pty.settings();
-    host::TermiosLine line(path.string(), "COM1", notices, &clock);
+    host::TermiosLine line(path.string(), "COM1", told, &clock);
     line.open(k4800_8N2, true, true);
     EXPECT_EQ(notices.current(), c.notice);
     EXPECT_TRUE(line.is_open());
@@ -389,7 +394,7 @@ TEST_F(TermiosLineTest, NotThereAtTheStartIsTriedAgainUntilItOpens) {
     put_right();
     ASSERT_TRUE(wait_for(clock, line, [&] { return notices.current() == "COM1: back again"; }));
     EXPECT_TRUE(line.connected());
-    EXPECT_TRUE(line.last_error().empty());
+    EXPECT_TRUE(detail_of(last).empty());
     expect_4800_8N2_raw(pty.settings());
     line.transmit(0xFA);
     EXPECT_EQ(pty.take(1), Bytes{0xFA});
@@ -409,11 +414,12 @@ TEST_F(TermiosLineTest, PermissionDeniedAndBusyForAnUnprivilegedUser) {
   const auto open_reports = [&slave](std::string notice, std::string detail_part) {
     return [=] {
       mp::link::Notices n;
-      host::TermiosLine line(slave, "COM2", n, nullptr);
+      std::optional<mp::link::LineStatus> heard;
+      host::TermiosLine line(slave, "COM2", worded(n, heard), nullptr);
       line.open(k4800_8N2, true, true);
-      std::fprintf(stderr, "notice: %s\ndetail: %s\n", n.current().c_str(), line.last_error().c_str());
+      std::fprintf(stderr, "notice: %s\ndetail: %s\n", n.current().c_str(), detail_of(heard).c_str());
       return !line.connected() && n.current() == notice &&
-             line.last_error().find(detail_part) != std::string::npos;
+             detail_of(heard).find(detail_part) != std::string::npos;
     };
   };
 
@@ -433,24 +439,25 @@ TEST_F(TermiosLineTest, PermissionDeniedAndBusyForAnUnprivilegedUser) {
   for (const Case& c : cases) {
     ASSERT_EQ(chown(slave.c_str(), 0, c.group), 0);
     ASSERT_EQ(chmod(slave.c_str(), c.mode), 0);
-    EXPECT_EQ(as_nobody(open_reports(c.notice, c.detail_part)), 1) << c.notice << ", mode " << c.mode;
+    EXPECT_EQ(support::run_in_child(open_reports(c.notice, c.detail_part)), 1) << c.notice << ", mode " << c.mode;
   }
 
   ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
   const int holder = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);  // another program
   ASSERT_GE(holder, 0);
   ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
-  EXPECT_EQ(as_nobody(open_reports("COM2: device busy", "another program holds it")), 1);
+  EXPECT_EQ(support::run_in_child(open_reports("COM2: device busy", "another program holds it")), 1);
   ioctl(holder, TIOCNXCL);  // the pseudo-terminal keeps the flag after its last close
   ::close(holder);
 
   // Refused at the start, then allowed: the line opens at the next try.
   ASSERT_EQ(chown(slave.c_str(), 65534, 0), 0);
   ASSERT_EQ(chmod(slave.c_str(), 0), 0);
-  EXPECT_EQ(as_nobody([&slave] {
+  EXPECT_EQ(support::run_in_child([&slave] {
               host::HostClock child_clock;
               mp::link::Notices n;
-              host::TermiosLine line(slave, "COM2", n, &child_clock);
+              std::optional<mp::link::LineStatus> heard;
+              host::TermiosLine line(slave, "COM2", worded(n, heard), &child_clock);
               line.open(k4800_8N2, true, true);
               if (n.current() != "COM2: permission denied" || chmod(slave.c_str(), 0600) != 0) return 0;
               return int(wait_for(child_clock, line, [&] { return line.connected(); }) &&
@@ -467,7 +474,7 @@ TEST_F(TermiosLineTest, LostDeviceComesBackWithCurrentSettings) {
   auto first = std::make_unique<Pty>();
   fs::create_symlink(first->slave, link);
 
-  host::TermiosLine line(link.string(), "COM1", notices, &clock);
+  host::TermiosLine line(link.string(), "COM1", told, &clock);
   line.open(k4800_8N2, true, true);
   ASSERT_TRUE(line.connected());
 
@@ -508,8 +515,8 @@ TEST_F(TermiosLineTest, CloseAllPutsEveryOpenLineBack) {
   Pty a, b;
   a.set_distinct_settings();
   b.set_distinct_settings();
-  host::TermiosLine first(a.slave, "COM1", notices, &clock);
-  host::TermiosLine second(b.slave, "COM2", notices, nullptr);
+  host::TermiosLine first(a.slave, "COM1", told, &clock);
+  host::TermiosLine second(b.slave, "COM2", told, nullptr);
   first.open(k4800_8N2, true, true);
   second.open(k4800_8N2, true, true);
   ASSERT_TRUE(first.is_open() && second.is_open());

@@ -1,4 +1,4 @@
-#include "host/endpoint_loop.h"
+#include "host/serial/endpoint_loop.h"
 
 #include <sys/stat.h>
 

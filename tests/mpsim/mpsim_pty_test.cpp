@@ -56,19 +56,6 @@ TEST(MpsimPty, KeepsItsStateAcrossAClientClosingAndReopeningTheDevice) {
   EXPECT_NE(text.find(" tx 80 80 80 80 F7 | CW pitch setting = 128\n"), std::string::npos) << text;
 }
 
-// Runs fn in a child process, as nobody where the test runs as root (root may open an
-// exclusive terminal); the child's exit code, or -1 when it ended otherwise.
-int in_child(const std::function<int()>& fn) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(99);
-    _exit(fn());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A client that held the device exclusively and was killed, with no chance to clear the
 // flag, leaves the simulator free for the next one, itself no more privileged.
 TEST(MpsimPty, AClientKilledWhileHoldingTheDeviceExclusivelyLeavesItFree) {
@@ -102,12 +89,12 @@ TEST(MpsimPty, AClientKilledWhileHoldingTheDeviceExclusivelyLeavesItFree) {
     close(fd);
     return exclusive == 0 ? 0 : 3;
   };
-  EXPECT_EQ(in_child(opens), 1);
+  EXPECT_EQ(support::run_in_child(opens), 1);
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
 
   ASSERT_TRUE(eventually([&] { return read_file(log).find("client closed the device") != std::string::npos; }));
-  EXPECT_EQ(in_child(opens), 0) << "the killed client's exclusive hold outlived it";
+  EXPECT_EQ(support::run_in_child(opens), 0) << "the killed client's exclusive hold outlived it";
   Client radio(link);
   ASSERT_TRUE(radio.ok());
   EXPECT_EQ(radio.exchange(kReadFlags, 6).size(), 6u);

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "support/child_process.h"
 
 using Bytes = std::vector<uint8_t>;
 using SteadyClock = std::chrono::steady_clock;
@@ -61,21 +60,14 @@ bool eventually(F condition) {
 
 // The exit code of a child once it has ended; one that does not end by the deadline is killed.
 inline std::optional<int> wait_child_exit(pid_t pid) {
-  int status = 0;
-  const auto end = SteadyClock::now() + kDeadline;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (SteadyClock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    usleep(10'000);
-  }
-  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+  const std::optional<int> code = support::wait_child(pid, kDeadline);
+  if (code) return code;
+  kill(pid, SIGKILL);
+  support::wait_child(pid, kDeadline);
+  return std::nullopt;
 }
 
-// The user that tests run as when they need one without privileges, where they run as root.
-inline constexpr uid_t kNobody = 65534;
+using support::kNobody;
 
 // mpsim as a child process: its standard output is read line by line, its log goes to a file.
 // Unprivileged, it runs as nobody where the test runs as root.
@@ -87,17 +79,13 @@ class SimProcess {
       const std::string id = std::to_string(kNobody);
       args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    support::Launch launch;
+    launch.argv = std::move(args);
+    launch.out = out[1];
+    launch.err = STDERR_FILENO;
+    pid_ = support::start_child(launch);
     close(out[1]);
     out_ = out[0];
   }

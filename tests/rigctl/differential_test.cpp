@@ -103,20 +103,17 @@ class Reference {
  public:
   Reference(const std::string& device, int port, const std::string& output) {
     std::vector<std::string> args = {"rigctld", "-m", "1024", "-r", device, "-s", "4800", "-T", "127.0.0.1", "-t", std::to_string(port)};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawnp(&pid_, "rigctld", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return;
+    support::Launch launch;
+    launch.argv = std::move(args);
+    launch.out = launch.err = out;
+    pid_ = support::start_child(launch);
+    close(out);
   }
   ~Reference() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    wait_child_exit(pid_);
+    support::end_child(pid_, kDeadline);
   }
   bool started() const { return pid_ > 0; }
 

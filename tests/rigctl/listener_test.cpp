@@ -2,7 +2,7 @@
 // that never reads, clients that vanish, more clients than allowed. The main flow is this test
 // thread: it waits on the real clock (woken by the listener's watcher), polls the listener and
 // drains the writes as the console would between its exchanges.
-#include "host/rigctl_listener.h"
+#include "host/net/rigctl_listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -190,8 +190,9 @@ TEST_P(ListenerTable, EveryClientIsAnsweredOrDroppedAndTheOthersGoOn) {
   const Scenario& s = GetParam();
   settings.idle_us = s.idle_us;
   listener = std::make_unique<host::RigctlListener>(view, clock, settings);
-  ASSERT_TRUE(listener->start()) << listener->notice();
-  EXPECT_TRUE(listener->notice().empty());
+  const pc::Outcome started = listener->start();
+  ASSERT_TRUE(started) << started.why();
+  EXPECT_TRUE(started.why().empty());
 
   // Connect in order, so that the listener accepts them in order.
   for (size_t i = 0; i < s.clients.size(); ++i) {
@@ -283,7 +284,8 @@ TEST_F(ListenerTable, HamlibsClientReadsAndWritesThroughIt) {
 TEST_F(ListenerTable, ServesOnIpv6Loopback) {
   settings.address = "::1";
   listener = std::make_unique<host::RigctlListener>(view, clock, settings);
-  if (!listener->start()) GTEST_SKIP() << "no IPv6 loopback here: " << listener->notice();
+  if (const pc::Outcome started = listener->start(); !started)
+    GTEST_SKIP() << "no IPv6 loopback here: " << started.why();
   clients.push_back(std::make_unique<TestClient>(listener->port(), /*ipv6=*/true));
   ASSERT_TRUE(run_until([&] { return listener->connections() == 1; }));
   EXPECT_TRUE(clients[0]->send_some("f\n"));
@@ -299,14 +301,16 @@ TEST(RigctlListener, APortAlreadyTakenIsANoticeNotAnEnd) {
   ASSERT_TRUE(first.start());
   settings.port = first.port();
   host::RigctlListener second(view, clock, settings);
-  EXPECT_FALSE(second.start());
-  EXPECT_EQ(second.notice(), "rigctld port " + std::to_string(first.port()) + " already in use");
+  const pc::Outcome taken = second.start();
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(taken.why(), "rigctld port " + std::to_string(first.port()) + " already in use");
   second.poll();  // harmless
 
   settings.address = "10.0.0.300";
   host::RigctlListener third(view, clock, settings);
-  EXPECT_FALSE(third.start());
-  EXPECT_EQ(third.notice(), "rigctld: no such address 10.0.0.300");
+  const pc::Outcome unknown = third.start();
+  EXPECT_FALSE(unknown);
+  EXPECT_EQ(unknown.why(), "rigctld: no such address 10.0.0.300");
 }
 
 }  // namespace

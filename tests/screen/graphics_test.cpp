@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "pc/machine.h"
 #include "screen/font8x8.h"
 #include "support/exit_code.h"
 #include "support/headless_display.h"
@@ -23,7 +24,7 @@ struct GraphicsTest : ::testing::Test {
   pc::Machine machine{clock};
   RecordingConsole console;
   HeadlessDisplay display;
-  Graphics graphics{machine, console, display};
+  Graphics graphics{[this](int code) { machine.exit(code); }, console, display};
   const Framebuffer& frame = graphics.frame();
 
   void SetUp() override {
@@ -207,7 +208,7 @@ TEST(GraphicsFailure, NextOperationWritesTheErrorAndEndsWithCodeOneThroughTheCha
     RecordingConsole console;
     HeadlessDisplay display;
     display.fail = true;
-    Graphics graphics{machine, console, display};
+    Graphics graphics{[&machine](int code) { machine.exit(code); }, console, display};
     ChainProbe probe;
     machine.chain().register_handler({&ChainProbe::run, &probe});
 
@@ -228,7 +229,7 @@ TEST(GraphicsFailure, WithoutAGoodStartNothingIsDrawn) {
   pc::Machine machine{clock};
   RecordingConsole console;
   HeadlessDisplay display;
-  Graphics graphics{machine, console, display};
+  Graphics graphics{[&machine](int code) { machine.exit(code); }, console, display};
   const int driver = graphics.register_driver("SVGA256");
   EXPECT_EQ(graphics.register_driver("SVGA256"), driver);
 

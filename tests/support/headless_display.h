@@ -11,9 +11,8 @@ class HeadlessDisplay final : public screen::Display {
  public:
   static constexpr std::string_view kNoDisplay = "no display reachable";
 
-  bool open(const screen::Framebuffer&, std::string& why) override {
-    if (fail) why = kNoDisplay;
-    return !fail;
+  pc::Outcome open(const screen::Framebuffer&) override {
+    return fail ? pc::Outcome::failed(std::string(kNoDisplay)) : pc::Outcome::done();
   }
   void close() override {
     ++closes;

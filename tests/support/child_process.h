@@ -1,0 +1,104 @@
+#pragma once
+// Child processes for the tests and the benchmarks: a program started with the descriptors
+// given and no others, a function run in a child of its own (as nobody where the test runs
+// as root), waited for within a limit, ended with SIGTERM and then SIGKILL.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace support {
+
+// The user that tests run as when they need one without privileges, where they run as root.
+inline constexpr uid_t kNobody = 65534;
+
+struct Launch {
+  std::vector<std::string> argv{};       // argv[0] is looked up on PATH
+  std::vector<std::string> set_env{};    // NAME=value, added
+  int in = -1, out = -1, err = -1;       // /dev/null when -1
+  int keep = -1;                         // a further descriptor the child keeps (Xvfb's -displayfd)
+  std::vector<std::string> unset_env{};  // NAME
+};
+
+// The child's pid; -1 when none could be made. An exec that fails ends the child with 127.
+inline pid_t start_child(const Launch& launch) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& e : launch.set_env) putenv(strdup(e.c_str()));
+  for (const std::string& e : launch.unset_env) unsetenv(e.c_str());
+  const int null = open("/dev/null", O_RDWR);
+  dup2(launch.in >= 0 ? launch.in : null, STDIN_FILENO);
+  dup2(launch.out >= 0 ? launch.out : null, STDOUT_FILENO);
+  dup2(launch.err >= 0 ? launch.err : null, STDERR_FILENO);
+  // Nothing else of the parent leaks into the child.
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fd != launch.keep) close(fd);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// A status from waitpid as an exit code: the program's own, or 128 + the signal that ended it.
+inline int exit_code_of(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The exit code once the child has ended within the limit, its resource use in `usage`;
+// nothing when it still runs.
+inline std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds limit, rusage* usage = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    rusage r{};
+    const pid_t got = wait4(pid, &status, WNOHANG, &r);
+    if (got == pid) {
+      if (usage) *usage = r;
+      return exit_code_of(status);
+    }
+    if (got < 0 || std::chrono::steady_clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// SIGTERM, then SIGKILL when it has not ended within `grace`; the exit code once it came.
+inline std::optional<int> end_child(pid_t pid, std::chrono::milliseconds grace, rusage* usage = nullptr) {
+  kill(pid, SIGTERM);
+  std::optional<int> code = wait_child(pid, grace, usage);
+  if (!code) {
+    kill(pid, SIGKILL);
+    code = wait_child(pid, grace, usage);
+  }
+  return code;
+}
+
+// Runs fn in a forked child, as nobody where the test runs as root (root may open what others
+// may not, an exclusive terminal among them); fn's result as the child's exit code, or -1 when
+// the child could not drop its privileges or ended otherwise.
+inline int run_in_child(const std::function<int()>& fn) {
+  static constexpr int kNoDrop = 255;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(kNoDrop);
+    _exit(fn());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) != kNoDrop ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace support
