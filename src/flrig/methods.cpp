@@ -75,16 +75,17 @@ Outcome get_sideband(Caller& k, const Params&) {
   return name ? text(sideband(*name)) : not_available();
 }
 
-// The narrower IF filter, and no second bandwidth: the radio has one passband.
+// The narrower IF filter: the radio has one passband. An array of that one value, where the
+// clients' own servers add an empty second: Hamlib takes the second when there are two, and
+// reads xmlrpc-c's empty string as no number.
 template <Vfo vfo>
 Outcome get_bandwidth(Caller& k, const Params&) {
   if (auto no = unconfirmed(k, rigctl::kVfoItem)) return *no;
   const auto record = *k.view.vfo(vfo);
   const rigctl::ModeInfo* mode = rigctl::record_mode(record);
   if (!mode) return not_available();
-  const std::vector<xmlrpc_c::value> pair = {xmlrpc_c::value_string(std::to_string(rigctl::passband_hz(record, *mode))),
-                                             xmlrpc_c::value_string("")};
-  return value(xmlrpc_c::value_array(pair));
+  const std::vector<xmlrpc_c::value> one = {xmlrpc_c::value_string(std::to_string(rigctl::passband_hz(record, *mode)))};
+  return value(xmlrpc_c::value_array(one));
 }
 
 template <rigctl::FlagBit bit>
