@@ -2,7 +2,6 @@
 
 #include <xmlrpc-c/girerr.hpp>
 #include <xmlrpc-c/xml.hpp>
-#include <cstdio>
 
 namespace flrig {
 
@@ -39,7 +38,6 @@ std::optional<std::string> Client::call(const std::string& body, uint64_t now_us
   } catch (const std::exception& e) {
     return fault_response(kNotACall, std::string("not an XML-RPC call: ") + e.what());
   }
-  fprintf(stderr, "FLRIGDBG %s %u\n", name.c_str(), params_.size());
   method_ = find_method(name);
   if (!method_) return fault_response(kUnknownMethod, name + ": unknown method name");
   caller_.asked_us = now_us;

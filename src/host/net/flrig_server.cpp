@@ -25,6 +25,7 @@ namespace host {
 struct FlrigServer::Request {
   std::string body;
   bool refused = false;  // answered with an HTTP error
+  bool too_large = false;  // a body over the limit, read and dropped: answered at its end
   std::optional<std::string> answer;
 };
 
@@ -101,14 +102,17 @@ struct Handlers {
       return MHD_YES;
     }
     if (*upload_size != 0) {
-      if (r->body.size() + *upload_size > self.settings_.max_body_bytes) {
-        *upload_size = 0;
-        return refuse(*r, c, MHD_HTTP_CONTENT_TOO_LARGE, "body too large");
+      // The library takes an answer only once the body is in.
+      r->too_large = r->too_large || r->body.size() + *upload_size > self.settings_.max_body_bytes;
+      if (r->too_large) {
+        r->body.clear();
+      } else {
+        r->body.append(upload, *upload_size);
       }
-      r->body.append(upload, *upload_size);
       *upload_size = 0;
       return MHD_YES;
     }
+    if (r->too_large) return refuse(*r, c, MHD_HTTP_CONTENT_TOO_LARGE, "body too large");
     if (!r->answer) {
       r->answer = client_of(c).call(r->body, self.clock_.now_us());
       if (!r->answer) {
@@ -135,6 +139,7 @@ struct Handlers {
       *socket_context = new flrig::Client(self.view_);
       return;
     }
+    ++self.closed_;
     auto* client = static_cast<flrig::Client*>(*socket_context);
     if (!client) return;
     client->close(self.clock_.now_us());
@@ -238,7 +243,12 @@ void FlrigServer::poll() {
     MHD_resume_connection(s.connection);
     return true;
   });
-  MHD_run(daemon_);
+  // At the connection limit the library takes the listening socket out of its epoll set, and
+  // puts it back at the start of a run once there is room: run again after a close.
+  for (uint64_t closed = closed_ - 1; closed != closed_;) {
+    closed = closed_;
+    MHD_run(daemon_);
+  }
   publish_wait();
 }
 

@@ -75,6 +75,7 @@ class FlrigServer final : public pc::EventSource {
   MHD_Daemon* daemon_ = nullptr;
   int epoll_fd_ = -1;
   std::vector<Suspended> suspended_;
+  uint64_t closed_ = 0;  // connections closed so far
   bool stopping_ = false;
 
   std::atomic<bool> news_{true};  // set by the watcher, taken by poll()
