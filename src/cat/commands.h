@@ -13,16 +13,14 @@ using FrequencyParameters = std::array<uint8_t, 4>;
 
 enum class Vfo { A, B };
 
-// The radio tunes 100 kHz to 30 MHz, set in 10 Hz units.
-inline constexpr uint32_t kLowest10Hz = 10'000, kHighest10Hz = 3'000'000;
-
 // Packed decimal, two digits a byte, least significant byte first. tens_of_hz below 10^8.
 FrequencyParameters frequency_parameters(uint32_t tens_of_hz);
 uint8_t frequency_opcode(Vfo vfo);  // 0A or 8A
 Command set_frequency(Vfo vfo, uint32_t tens_of_hz);
 
 Command status_update();  // both VFO records
-Command read_meter(uint8_t meter_code);
+Command read_meter(uint8_t meter_code);  // the code goes first, at kMeterCodeAt
+inline constexpr size_t kMeterCodeAt = 0;
 Command read_flags();  // the six flag bytes
 Command message_function(uint8_t function_code);
 Command ptt(bool keyed);

@@ -24,6 +24,10 @@ enum Opcode : uint8_t {
   kReadFlags = 0xFA,     // P4: 01 the six flag bytes
 };
 
+// A byte the radio takes as nothing when it ends up as an opcode: the filler the link puts
+// ahead of a command to move it one byte along the radio's framing.
+inline constexpr uint8_t kNothingByte = 0x00;
+
 struct OpcodeName {
   Opcode opcode;
   std::string_view name;

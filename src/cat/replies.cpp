@@ -10,6 +10,8 @@ namespace cat {
 
 namespace {
 
+constexpr int kMeterReplyLength = 5;  // four equal bytes and the opcode
+
 struct ReplyRule {
   uint8_t opcode;
   uint8_t p4;  // the parameter that picks the reply, where one does
@@ -20,7 +22,7 @@ struct ReplyRule {
 constexpr std::array<ReplyRule, 4> kReplyRules = {{
     {kStatusUpdate, 0x03, false, 2 * static_cast<int>(kVfoRecordLength)},
     {kStatusUpdate, 0x02, false, static_cast<int>(kVfoRecordLength)},
-    {kReadMeter, 0, true, 5},
+    {kReadMeter, 0, true, kMeterReplyLength},
     {kReadFlags, 0x01, false, static_cast<int>(kFlagBytesLength)},
 }};
 
@@ -33,14 +35,10 @@ int reply_length(std::span<const uint8_t> c) {
   return 0;
 }
 
-bool form_shows_strays(std::span<const uint8_t> c) {
-  return c.size() == kCommandLength && c[kOpcodeAt] == kReadMeter;
-}
-
 ReplyForm reply_form(std::span<const uint8_t> c, std::span<const uint8_t> reply) {
   if (c.size() != kCommandLength) return ReplyForm::Good;
   if (c[kOpcodeAt] == kReadMeter) {
-    const bool good = reply.size() == 5 && reply[0] == reply[1] && reply[1] == reply[2] &&
+    const bool good = reply.size() == kMeterReplyLength && reply[0] == reply[1] && reply[1] == reply[2] &&
                       reply[2] == reply[3] && reply[4] == kReadMeter;
     return good ? ReplyForm::Good : ReplyForm::Misframed;
   }

@@ -13,9 +13,10 @@ inline bool answers(std::span<const uint8_t> command) {
   return reply_length(command) > 0;
 }
 
-// True when the form of the reply shows any byte out of place (a meter reading's four equal
-// bytes and F7). In the others a stray byte shifts the fields unnoticed.
-bool form_shows_strays(std::span<const uint8_t> command);
+// A meter reply's reading: the first of its four equal bytes.
+inline uint8_t meter_reading(std::span<const uint8_t> reply) {
+  return reply[0];
+}
 
 enum class ReplyForm {
   Good,

@@ -18,7 +18,7 @@ bool VfoRecordView::in_range() const {
 }
 
 void set_frequency_10hz(VfoRecordBytes& r, uint32_t tens_of_hz) {
-  const uint32_t steps = tens_of_hz * 16;
+  const uint32_t steps = tens_of_hz * kStepsPer10Hz;
   for (size_t i = 0; i < 4; ++i) r[kFrequencyAt + i] = static_cast<uint8_t>(steps >> (24 - 8 * i));
 }
 

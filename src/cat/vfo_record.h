@@ -19,8 +19,12 @@ inline constexpr uint8_t kAntennaMask = 0x30, kShiftMask = 0x0C, kClarifierMask 
 inline constexpr uint8_t kTxClarifierBit = 0x01, kRxClarifierBit = 0x02;
 // The mode number the radio never sends.
 inline constexpr uint8_t kNoModeNumber = 7;
-// The radio tunes 100 kHz to 30 MHz: in steps of 0.625 Hz.
-inline constexpr int64_t kLowestSteps = 100'000 * 8 / 5, kHighestSteps = 30'000'000LL * 8 / 5;
+// A frequency set in 10 Hz units holds 16 steps of 0.625 Hz each.
+inline constexpr int32_t kStepsPer10Hz = 16;
+// The radio tunes 100 kHz to 30 MHz: set in 10 Hz units, held in steps.
+inline constexpr uint32_t kLowest10Hz = 10'000, kHighest10Hz = 3'000'000;
+inline constexpr int64_t kLowestSteps = int64_t{kLowest10Hz} * kStepsPer10Hz;
+inline constexpr int64_t kHighestSteps = int64_t{kHighest10Hz} * kStepsPer10Hz;
 
 // A read-only view of a record's bytes; the bytes must outlive it.
 class VfoRecordView {
@@ -56,7 +60,7 @@ class VfoRecordView {
   std::span<const uint8_t, kVfoRecordLength> b_;
 };
 
-// The record as the radio would hold a frequency set in 10 Hz units (16 steps each), or a mode
+// The record as the radio would hold a frequency set in 10 Hz units, or a mode
 // set by the mode command: for clients' writes shown before the radio confirms them.
 void set_frequency_10hz(VfoRecordBytes& record, uint32_t tens_of_hz);
 void set_mode(VfoRecordBytes& record, uint8_t mode_number, bool other_side);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cat/commands.h"
 #include "console/tones.h"
 #include "panels/vfo_panel.h"
 #include "screen/colours.h"
@@ -17,21 +18,16 @@ namespace {
 struct FrequencyEntry {
   int y;  // the VFO's frequency row, beside which prompt and digits go
   std::string_view prompt;
-  uint8_t opcode;
+  cat::Vfo vfo;
   void (*panel)(state::Globals&, panels::PanelServices);
 };
 
-constexpr FrequencyEntry kVfoAEntry{70, "Set VFO-A ?", 0x0A, panels::ShowVfoAData};
-constexpr FrequencyEntry kVfoBEntry{190, "Set VFO-B ?", 0x8A, panels::ShowVfoBData};
+constexpr FrequencyEntry kVfoAEntry{70, "Set VFO-A ?", cat::Vfo::A, panels::ShowVfoAData};
+constexpr FrequencyEntry kVfoBEntry{190, "Set VFO-B ?", cat::Vfo::B, panels::ShowVfoBData};
 
 constexpr int kPromptX = 5, kLineEraseBlocks = 19;
 // The digit field starts on the prompt's "?", which the first attempt wipes.
 constexpr int kDigitFieldX = 85, kDigitFieldBlocks = 6;
-
-// Two decimal digits in one byte, the first in the high nibble.
-uint8_t Packed(char high, char low) {
-  return static_cast<uint8_t>((high - '0') << 4 | (low - '0'));
-}
 
 // Reads five digits into d[1..5]; a key that is not a digit sounds the warning and starts the
 // attempt again.
@@ -56,10 +52,12 @@ void EnterFrequency(state::Globals& g, Services& s, const FrequencyEntry& e) {
   s.graphics.out_text_xy(kPromptX, e.y, e.prompt);
   std::array<char, 6> d{};
   ReadDigits(g, s, e, d);
-  // In 10 Hz steps, least significant byte first: 0 d1 | d2 d3 | d4 d5 | 0 0.
-  g.CommandPart = mp::link::ByteString{0x00, Packed(d[4], d[5]), Packed(d[2], d[3]), Packed('0', d[1])};
+  // The five digits are kHz: d1 d2 d3 d4 d5 000 Hz, in 10 Hz units.
+  uint32_t tens_of_hz = 0;
+  for (size_t i = 1; i <= 5; ++i) tens_of_hz = tens_of_hz * 10 + static_cast<uint32_t>(d[i] - '0');
+  g.CommandPart = mp::link::ByteString(cat::frequency_parameters(tens_of_hz * 100));
   mp::link::ByteString command = g.CommandPart;
-  command.append(e.opcode);
+  command.append(cat::frequency_opcode(e.vfo));
   s.cat.SendCatCommand(command);
   screen::erase_field(s.graphics, kPromptX, e.y, kLineEraseBlocks);
   e.panel(g, s.panels());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cat/commands.h"
 #include "console/frequency_entry.h"
 #include "console/keys.h"
 #include "console/layout.h"
@@ -134,7 +135,7 @@ void HandleKeys(state::Globals& g, Services& s) {
 
 void SendMessageCommand(state::Globals& g, Services& s, uint8_t code) {
   s.speaker.tone(kMessageBeepHz, kMessageBeepMs);
-  g.ReplyBuffer = mp::link::ByteString{0x00, code, 0x01, 0x1B, 0x70};
+  g.ReplyBuffer = mp::link::ByteString(cat::message_function(code));
   s.cat.SendCatCommand(g.ReplyBuffer);
 }
 

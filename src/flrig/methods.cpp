@@ -34,9 +34,7 @@ Outcome not_available() { return fault(kNotAvailable, "not available on this rad
 Outcome bad_params() { return fault(kBadParams, "wrong parameters"); }
 Outcome not_answering() { return fault(kNotAnswering, "the radio is not answering"); }
 
-bool flag(const rigctl::FlagBytes& flags, rigctl::FlagBit bit) { return (flags[bit.byte] & bit.mask) != 0; }
-
-cat::VfoRecordView view_of(const rigctl::VfoRecord& record) { return cat::VfoRecordView(std::span<const uint8_t, 16>(record)); }
+cat::VfoRecordView view_of(const cat::VfoRecordBytes& record) { return cat::VfoRecordView(record); }
 
 // --- reads -------------------------------------------------------------------------------
 
@@ -56,7 +54,7 @@ Outcome get_frequency(Caller& k, const Params&) {
   return text(std::to_string(view_of(*k.view.vfo(vfo)).frequency_hz()));
 }
 
-std::optional<std::string_view> record_mode_name(const rigctl::VfoRecord& record) {
+std::optional<std::string_view> record_mode_name(const cat::VfoRecordBytes& record) {
   const auto view = view_of(record);
   const cat::ModeCommandParameter* mode = cat::record_mode(view.mode_number(), view.other_side());
   return mode ? mode_name(mode->parameter) : std::nullopt;
@@ -82,17 +80,18 @@ template <Vfo vfo>
 Outcome get_bandwidth(Caller& k, const Params&) {
   if (auto no = unconfirmed(k, rigctl::kVfoItem)) return *no;
   const auto record = *k.view.vfo(vfo);
-  const rigctl::ModeInfo* mode = rigctl::record_mode(record);
+  const rigctl::ClientMode* mode = rigctl::record_mode(record);
   if (!mode) return not_available();
   const std::vector<xmlrpc_c::value> one = {xmlrpc_c::value_string(std::to_string(rigctl::passband_hz(record, *mode)))};
   return value(xmlrpc_c::value_array(one));
 }
 
-template <rigctl::FlagBit bit>
-Outcome get_flag(Caller& k, const Params&) {
+Outcome get_flag(Caller& k, const cat::StatusFlag& bit) {
   if (auto no = unconfirmed(k, rigctl::kFlagsItem)) return *no;
-  return number(flag(*k.view.flags(), bit) ? 1 : 0);
+  return number(cat::flag_set(*k.view.flags(), bit) ? 1 : 0);
 }
+Outcome get_split(Caller& k, const Params&) { return get_flag(k, cat::kSplitFlag); }
+Outcome get_ptt(Caller& k, const Params&) { return get_flag(k, cat::kTxFlag); }
 
 // 0 to 100 with S9 at 50: S0 (-54 dB) to S9 over the lower half, S9 to +60 dB over the upper.
 Outcome get_smeter(Caller& k, const Params&) {
@@ -180,8 +179,8 @@ Outcome set_mode(Caller& k, const Params& p) {
     if (auto no = unconfirmed(k, rigctl::kVfoItem)) return *no;
     return record_mode_name(*k.view.vfo(Vfo::B)) == name->name ? number(0) : not_available();
   }
-  const auto* mode = std::find_if(rigctl::kModes.begin(), rigctl::kModes.end(),
-                                  [&](const rigctl::ModeInfo& m) { return m.set_code == *name->parameter; });
+  const auto* mode = std::find_if(rigctl::kClientModes.begin(), rigctl::kClientModes.end(),
+                                  [&](const rigctl::ClientMode& m) { return m.radio->parameter == *name->parameter; });
   return written(k, [&] { return k.view.write_mode(*mode, k.now_us); });
 }
 
@@ -232,9 +231,9 @@ constexpr std::array<MethodInfo, 35> kMethods = {{
     {"rig.get_bw", get_bandwidth<Vfo::A>},
     {"rig.get_bwA", get_bandwidth<Vfo::A>},
     {"rig.get_bwB", get_bandwidth<Vfo::B>},
-    {"rig.get_split", get_flag<rigctl::kSplitFlag>},
+    {"rig.get_split", get_split},
     {"rig.set_split", set_split},
-    {"rig.get_ptt", get_flag<rigctl::kTxFlag>},
+    {"rig.get_ptt", get_ptt},
     {"rig.set_ptt", set_ptt},
     {"rig.get_smeter", get_smeter},
     // Asked for by the clients, not something this radio does by CAT: a fault, not a made-up value.

@@ -15,6 +15,10 @@ ByteString& ByteString::operator=(const ByteString& other) {
   return *this;
 }
 
+ByteString::ByteString(std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) append(b);
+}
+
 void ByteString::append(uint8_t byte) {
   if (bytes_[0] == kCapacity) return;
   ++bytes_[0];

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ class ByteString {
 
   ByteString() = default;
   ByteString(std::initializer_list<uint8_t> bytes);
+  // The bytes in order, as a command or reply built elsewhere; what does not fit is dropped.
+  explicit ByteString(std::span<const uint8_t> bytes);
 
   ByteString(const ByteString& other) = default;
   ByteString& operator=(const ByteString& other);
@@ -31,6 +34,10 @@ class ByteString {
   ByteString& operator+=(const ByteString& other);
   friend ByteString operator+(ByteString a, const ByteString& b) { return a += b; }
 
+  // Positions 1 to length.
+  std::span<const uint8_t> bytes() const { return {&bytes_[1], static_cast<size_t>(length())}; }
+  // Positions `first` to 255, whatever the current length.
+  std::span<const uint8_t> positions(int first) const { return std::span(bytes_).subspan(static_cast<size_t>(first)); }
   std::string_view text() const { return {reinterpret_cast<const char*>(&bytes_[1]), static_cast<size_t>(length())}; }
   std::string hex() const;  // "00 00 00 03 10", for logs and test messages
 

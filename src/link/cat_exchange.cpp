@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "link/reply_check.h"
+#include "cat/commands.h"
+#include "cat/meters.h"
+#include "cat/replies.h"
 
 namespace mp::link {
 
@@ -15,11 +17,17 @@ constexpr const char* kOutOfRange = "radio reports a value out of range";
 constexpr const char* kEcho = "interface echoes commands: echo ignored";
 constexpr const char* kOurNotices[] = {kNoReply, kGarbled, kRefused, kOutOfRange, kEcho};
 
-const ByteString kProbe{0x00, 0x00, 0x00, 0x00, 0xF7};  // main S-meter read
-constexpr int16_t kProbeReplyLength = 5;
+const ByteString kProbe(cat::read_meter(cat::kMainSMeter));
+const int16_t kProbeReplyLength = static_cast<int16_t>(cat::reply_length(kProbe.bytes()));
 
 // A look for early bytes counts only this soon after the last byte was written.
 constexpr uint64_t kPromptChars = 2;
+
+bool Answers(const ByteString& command) { return cat::answers(command.bytes()); }
+
+cat::ReplyForm Form(const ByteString& command, const ByteString& reply) {
+  return cat::reply_form(command.bytes(), reply.bytes());
+}
 
 bool Ours(const std::string& notice) {
   return std::find(std::begin(kOurNotices), std::end(kOurNotices), notice) != std::end(kOurNotices);
@@ -113,7 +121,7 @@ void CatExchange::SendCatCommand(ByteString s) {
   last_command_ = s;
   if (in_step_ && driver_.IsOpen()) SendSharedNow();
   if (!in_step_ && driver_.IsOpen() && !Resync()) {
-    if (AnswersCommand(s)) {
+    if (Answers(s)) {
       reply_skipped_ = true;
     } else {
       // Never sent later: a change nobody waits for any more must not reach the radio.
@@ -124,7 +132,7 @@ void CatExchange::SendCatCommand(ByteString s) {
   }
   SendBytes(s);
   if (share_) share_->command_sent(s);
-  awaiting_reply_ = AnswersCommand(s) && driver_.IsOpen();
+  awaiting_reply_ = Answers(s) && driver_.IsOpen();
   if (send_garbled_ && !awaiting_reply_) {
     send_garbled_ = false;
     in_step_ = false;
@@ -153,8 +161,8 @@ void CatExchange::SendSharedNow() {
     const std::optional<ByteString> command = share_->next_command();
     if (!command) return;
     SendBytes(*command);
-    if (AnswersCommand(*command)) {
-      TakeReply(*command, ReplyLength(*command));
+    if (Answers(*command)) {
+      TakeReply(*command, static_cast<int16_t>(cat::reply_length(command->bytes())));
     } else if (send_garbled_) {
       send_garbled_ = false;
       in_step_ = false;
@@ -223,7 +231,7 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
     }
   }
   if (reply.length() < n) return early ? Outcome::Garbled : Outcome::Short;
-  if (early || driver_.SerialDataReady() || !ReplyFramed(command, reply)) return Outcome::Garbled;
+  if (early || driver_.SerialDataReady() || Form(command, reply) == cat::ReplyForm::Misframed) return Outcome::Garbled;
   const uint64_t interval =
       n > 1 ? std::max(char_us, (last_at - first_at) / static_cast<uint64_t>(n - 1)) : char_us;
   return Confirm(command, reply, last_at, interval);
@@ -231,7 +239,7 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
 
 CatExchange::Outcome CatExchange::Confirm(const ByteString& command, const ByteString& reply,
                                           uint64_t last_at_us, uint64_t interval_us) {
-  const bool in_range = ReplyInRange(command, reply);
+  const bool in_range = Form(command, reply) != cat::ReplyForm::OutOfRange;
   const ByteString* last = LastGood(command);
   if (last == nullptr || !(*last == reply)) {
     // A reply that began with a stray byte has its own last byte still to come.
@@ -308,7 +316,7 @@ bool CatExchange::Resync() {
   // only after it, and each probe would add to what it still has to send.
   if (line_busy_ && (line_busy_ = !WaitForQuietLine())) return false;
   ByteString probe;
-  if (shift_next_) probe.append(0x00);  // one byte further along the radio's framing
+  if (shift_next_) probe.append(cat::kNothingByte);  // one byte further along the radio's framing
   probe += kProbe;
   SendBytes(probe);
   ByteString reply;

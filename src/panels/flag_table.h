@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cat/status_flags.h"
 #include "screen/colours.h"
 
 namespace panels {
@@ -15,56 +16,43 @@ struct StatusFlagLabel {
   int x, y;
 };
 
-inline constexpr int kStatusFlagCount = 42;
+inline constexpr int kStatusFlagCount = static_cast<int>(cat::StatusFlagTable.size());
 inline constexpr int kFlagSetColour = screen::kYellow;
 inline constexpr int kFlagClearColour = screen::kCyan;
 
-// In reply order: byte 1 bit 0 first. Six bits have no label: 0x04 and 0x08 of byte 4, 0x02
-// and 0x04 of byte 5, 0x08 and 0x10 of byte 6.
-inline constexpr std::array<StatusFlagLabel, kStatusFlagCount> StatusFlagTable = {{
-    {1, 0x01, "split frequency operation", 255, 310},
-    {1, 0x02, "dual receive operation", 255, 320},
-    {1, 0x04, "antenna tuning in progress", 255, 330},
-    {1, 0x08, "CAT system activated", 255, 340},
-    {1, 0x10, "SUB VFO-B in use", 255, 350},
-    {1, 0x20, "keypad entry in progress", 255, 360},
-    {1, 0x40, "main receiver muted", 255, 370},
-    {1, 0x80, "PTT keyed (Tx active)", 255, 380},
-    {2, 0x01, "5-sec MEM CHK timer active", 255, 390},
-    {2, 0x02, "memory checking in progress", 480, 400},
-    {2, 0x04, "dual VFO tracking active", 255, 410},
-    {2, 0x08, "quick memory bank selected", 480, 410},
-    {2, 0x10, "memory tuning active", 255, 430},
-    {2, 0x20, "VFO operation", 255, 440},
-    {2, 0x40, "memory operation", 255, 450},
-    {2, 0x80, "general coverage reception", 255, 460},
-    {3, 0x01, "FAST tuning active", 255, 470},
-    {3, 0x02, "antenna tuner (ATU) in line", 255, 480},
-    {3, 0x04, "SUB VFO-B locked", 255, 490},
-    {3, 0x08, "MAIN VFO-A locked", 255, 500},
-    {3, 0x10, "squelch closed", 255, 420},
-    {3, 0x20, "scan direction (up/down)", 255, 510},
-    {3, 0x40, "scanning paused", 480, 430},
-    {3, 0x80, "auto memory write scanning active", 480, 510},
-    {4, 0x01, "2nd IF 455 kHz filter selection active", 480, 310},
-    {4, 0x02, "1st IF 8.2 MHz filter selection active", 480, 320},
-    {4, 0x10, "PTT keyed via CAT command", 480, 350},
-    {4, 0x20, "general coverage TX inhibit", 480, 360},
-    {4, 0x40, "key release timer active", 480, 370},
-    {4, 0x80, "Tx inhibited", 480, 380},
-    {5, 0x01, "RTTY Tx idle", 480, 390},
-    {5, 0x08, "grouped memory mode active", 480, 420},
-    {5, 0x10, "ANT B selected", 480, 330},
-    {5, 0x20, "RX ANT selected", 480, 340},
-    {5, 0x40, "PMS tuning active", 480, 450},
-    {5, 0x80, "AM synchronous mode active", 480, 460},
-    {6, 0x01, "sub receiver audio muted", 480, 470},
-    {6, 0x02, "main receiver audio muted", 480, 480},
-    {6, 0x04, "dual VFO tracking", 255, 400},
-    {6, 0x20, "VFO channel stepping", 480, 490},
-    {6, 0x40, "tuner wait (while tuning)", 480, 500},
-    {6, 0x80, "high SWR detected", 480, 440},
+namespace detail {
+struct Place {
+  int x, y;
+};
+
+// Where each flag's label goes, in the order of cat::StatusFlagTable (reply order).
+inline constexpr std::array<Place, kStatusFlagCount> StatusFlagPlaces = {{
+    // byte 0
+    {255, 310}, {255, 320}, {255, 330}, {255, 340}, {255, 350}, {255, 360}, {255, 370}, {255, 380},
+    // byte 1
+    {255, 390}, {480, 400}, {255, 410}, {480, 410}, {255, 430}, {255, 440}, {255, 450}, {255, 460},
+    // byte 2
+    {255, 470}, {255, 480}, {255, 490}, {255, 500}, {255, 420}, {255, 510}, {480, 430}, {480, 510},
+    // byte 3
+    {480, 310}, {480, 320}, {480, 350}, {480, 360}, {480, 370}, {480, 380},
+    // byte 4
+    {480, 390}, {480, 420}, {480, 330}, {480, 340}, {480, 450}, {480, 460},
+    // byte 5
+    {480, 470}, {480, 480}, {255, 400}, {480, 490}, {480, 500}, {480, 440},
 }};
+
+constexpr std::array<StatusFlagLabel, kStatusFlagCount> MakeLabels() {
+  std::array<StatusFlagLabel, kStatusFlagCount> labels{};
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const cat::StatusFlag& f = cat::StatusFlagTable[i];
+    labels[i] = {static_cast<uint8_t>(f.byte + 1), f.mask, f.name, StatusFlagPlaces[i].x, StatusFlagPlaces[i].y};
+  }
+  return labels;
+}
+}  // namespace detail
+
+// In reply order: byte 1 bit 0 first; the radio's six meaningless bits have no label.
+inline constexpr std::array<StatusFlagLabel, kStatusFlagCount> StatusFlagTable = detail::MakeLabels();
 
 namespace detail {
 constexpr std::array<uint8_t, kStatusFlagCount> MakeDrawingOrder() {

@@ -1,25 +1,24 @@
 #include "panels/meter_panel.h"
 
+#include "cat/commands.h"
+#include "cat/replies.h"
+
 #include "panels/meter_rows.h"
 #include "panels/meter_scale.h"
 #include "panels/read_reply.h"
 
 namespace panels {
-namespace {
-constexpr int kMeterReplyLength = 5;
-}  // namespace
-
 bool ReadMeter(state::Globals& g, PanelServices s) {
   g.CommandBuffer = g.MeterCode + g.CommandPart;
-  if (!ReadReply(g, s, kMeterReplyLength)) return false;
-  g.MeterRawValue = g.ReplyBuffer[1];
+  if (!ReadReply(g, s)) return false;
+  g.MeterRawValue = cat::meter_reading(g.ReplyBuffer.bytes());
   g.MeterBarEnd = BarEnd(g.MeterRawValue);
   return true;
 }
 
 void ShowMeters(state::Globals& g, PanelServices s) {
   screen::Graphics& gr = s.graphics;
-  g.CommandPart = mp::link::ByteString{0x00, 0x00, 0x00, 0xF7};
+  g.CommandPart = mp::link::ByteString(cat::kMeterReadTail);
   bool read_failed = false;
   for (const MeterRow& row : MeterRowTable) {
     gr.out_text_xy(kMeterLabelX, row.y, row.label);

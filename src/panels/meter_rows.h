@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cat/meters.h"
+
 namespace panels {
 
 // One row of the meter panel: the code sent to the radio, the label drawn at x 5, the label's
@@ -18,22 +20,18 @@ inline constexpr int kMeterLabelX = 5;
 inline constexpr int kMeterBarStartX = 150;
 inline constexpr int kMeterBarAreaEndX = 245;
 
-// In reading order; the codes of rows 10 to 14 are not sorted on purpose.
-inline constexpr std::array<MeterRow, 14> MeterRowTable = {{
-    {0x00, "main S-meter", 310, 1},
-    {0x01, "sub S-meter", 325, 2},
-    {0x80, "PO meter", 340, 3},
-    {0x81, "ALC meter", 355, 4},
-    {0x83, "IC meter", 370, 5},
-    {0x84, "VCC meter", 385, 6},
-    {0x85, "SWR meter", 400, 7},
-    {0x86, "MIC meter", 415, 8},
-    {0x87, "TUN meter", 430, 9},
-    {0xF1, "CW pitch setting", 445, 10},
-    {0xF5, "EDSP contour sel.", 460, 11},
-    {0xF6, "EDSP NR selection", 475, 12},
-    {0xF3, "SHIFT setting", 490, 13},
-    {0xF4, "WIDTH setting", 505, 14},
-}};
+namespace detail {
+constexpr std::array<MeterRow, cat::MeterTable.size()> MakeMeterRows() {
+  std::array<MeterRow, cat::MeterTable.size()> rows{};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = static_cast<int>(i);
+    rows[i] = {cat::MeterTable[i].code, cat::MeterTable[i].name, 310 + 15 * row, row + 1};
+  }
+  return rows;
+}
+}  // namespace detail
+
+// In cat::MeterTable's reading order, 15 pixels apart from y 310 down.
+inline constexpr std::array<MeterRow, cat::MeterTable.size()> MeterRowTable = detail::MakeMeterRows();
 
 }  // namespace panels

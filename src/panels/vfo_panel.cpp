@@ -3,7 +3,8 @@
 #include <array>
 #include <string>
 
-#include "link/reply_check.h"
+#include "cat/commands.h"
+#include "cat/vfo_record.h"
 #include "panels/read_reply.h"
 #include "panels/vfo_text.h"
 #include "screen/colours.h"
@@ -12,7 +13,6 @@
 namespace panels {
 namespace {
 
-constexpr int kStatusReplyLength = 32;
 constexpr int kLabelX = 255;
 
 // A fixed text of the record's five rows; row 1 is the first below the title.
@@ -55,8 +55,8 @@ constexpr int kOffsetSignX = 395;
 }  // namespace
 
 void ShowVfoAData(state::Globals& g, PanelServices s) {
-  g.CommandBuffer = mp::link::ByteString{0x00, 0x00, 0x00, 0x03, 0x10};
-  if (!ReadReply(g, s, kStatusReplyLength)) {
+  g.CommandBuffer = mp::link::ByteString(cat::status_update());
+  if (!ReadReply(g, s)) {
     s.graphics.set_color(screen::kWhite);
     return;
   }
@@ -69,14 +69,13 @@ void ShowVfoBData(state::Globals& g, PanelServices s) {
     s.graphics.set_color(screen::kWhite);
     return;
   }
-  DrawVfoRecord(g, s, 17, 180, "VFO-B DATA");
+  DrawVfoRecord(g, s, 1 + static_cast<int>(cat::kVfoRecordLength), 180, "VFO-B DATA");
 }
 
 void DrawVfoRecord(state::Globals& g, PanelServices s, int first_position, int title_row,
                    std::string_view title) {
   screen::Graphics& gr = s.graphics;
-  const mp::link::ByteString& r = g.ReplyBuffer;
-  auto record = [&](int k) { return r[first_position + k]; };
+  const cat::VfoRecordView record(g.ReplyBuffer.positions(first_position).first<cat::kVfoRecordLength>());
   auto row_y = [&](int row) { return title_row + 10 * row; };
 
   gr.set_color(screen::kYellow);
@@ -84,11 +83,10 @@ void DrawVfoRecord(state::Globals& g, PanelServices s, int first_position, int t
   gr.set_color(screen::kWhite);
   for (const VfoLabel& label : VfoLabelTable) gr.out_text_xy(label.x, row_y(label.row), label.text);
 
-  const int32_t raw = mp::link::RecordFrequencySteps(r, first_position);
-  const OffsetField offset = OffsetText(record(5), record(6));
-  const VfoFieldTexts t = FieldTexts(record(7), record(8), record(9));
+  const OffsetField offset = OffsetText(record.clarifier_steps());
+  const VfoFieldTexts t = FieldTexts(record);
   const std::array<std::string, 10> texts = {
-      FrequencyText(raw) + " kHz", offset.text + " Hz", std::string(t.mode), std::string(t.on_off),
+      FrequencyText(record.frequency_steps()) + " kHz", offset.text + " Hz", std::string(t.mode), std::string(t.on_off),
       std::string(t.second_if), std::string(t.third_if), std::string(t.variant), std::string(t.antenna),
       std::string(t.shift), std::string(t.clarifier)};
 

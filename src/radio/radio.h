@@ -2,6 +2,11 @@
 #include <cstdint>
 #include <optional>
 
+// The simulator keeps its own model of the radio, with its own tables of commands, records,
+// meters and flags, apart from src/cat on purpose: it is the independent oracle the tests hold
+// the console against, so a mistake in cat shows as a disagreement instead of being shared.
+// Nothing here includes cat; the tests that compare the two tables stay.
+
 namespace radio {
 
 // The simulated FT-1000MP, driven by time: bytes arrive at given moments, reply bytes leave

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "cat/meters.h"
+
 // The levels clients read (l STRENGTH ...), each from one of the radio's meters.
 namespace rigctl {
 
@@ -15,11 +17,11 @@ struct LevelInfo {
 };
 
 inline constexpr std::array<LevelInfo, 5> kLevels = {{
-    {"STRENGTH", 0x00, 1ull << 30, LevelInfo::Kind::Strength},
-    {"RAWSTR", 0x00, 1ull << 26, LevelInfo::Kind::Raw},
-    {"SWR", 0x85, 1ull << 28, LevelInfo::Kind::Fraction},
-    {"ALC", 0x81, 1ull << 29, LevelInfo::Kind::Fraction},
-    {"RFPOWER", 0x80, 1ull << 12, LevelInfo::Kind::Fraction},
+    {"STRENGTH", cat::kMainSMeter, 1ull << 30, LevelInfo::Kind::Strength},
+    {"RAWSTR", cat::kMainSMeter, 1ull << 26, LevelInfo::Kind::Raw},
+    {"SWR", cat::kSwrMeter, 1ull << 28, LevelInfo::Kind::Fraction},
+    {"ALC", cat::kAlcMeter, 1ull << 29, LevelInfo::Kind::Fraction},
+    {"RFPOWER", cat::kPoMeter, 1ull << 12, LevelInfo::Kind::Fraction},
 }};
 
 // By name, any case; null when no meter gives it.

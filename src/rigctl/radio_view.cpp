@@ -6,35 +6,25 @@ namespace rigctl {
 
 namespace {
 
-constexpr uint8_t kStatusUpdate = 0x10, kReadMeter = 0xF7, kReadFlags = 0xFA;
-
-void set_flag(FlagBytes& flags, FlagBit bit, bool on) {
-  flags[bit.byte] = static_cast<uint8_t>(on ? flags[bit.byte] | bit.mask : flags[bit.byte] & ~bit.mask);
-}
-
-std::optional<size_t> meter_index(uint8_t code) {
-  const auto* at = std::find(kMeterCodes.begin(), kMeterCodes.end(), code);
-  if (at == kMeterCodes.end()) return std::nullopt;
-  return static_cast<size_t>(at - kMeterCodes.begin());
-}
+bool same(std::span<const uint8_t> a, const cat::Command& b) { return std::ranges::equal(a, b); }
 
 }  // namespace
 
 std::optional<Item> meter_item(uint8_t code) {
-  const auto i = meter_index(code);
+  const auto i = cat::meter_index(code);
   return i ? std::optional<Item>(kFirstMeter + *i) : std::nullopt;
 }
 
-CatCommand read_command(Item item) {
-  if (item == kVfoItem) return {0x00, 0x00, 0x00, 0x03, kStatusUpdate};
-  if (item == kFlagsItem) return {0x00, 0x00, 0x00, 0x01, kReadFlags};
-  return {kMeterCodes[item - kFirstMeter], 0x00, 0x00, 0x00, kReadMeter};
+cat::Command read_command(Item item) {
+  if (item == kVfoItem) return cat::status_update();
+  if (item == kFlagsItem) return cat::read_flags();
+  return cat::read_meter(cat::MeterTable[item - kFirstMeter].code);
 }
 
-std::optional<Item> item_read_by(const CatCommand& c) {
-  if (c[4] == kStatusUpdate && c[3] == 0x03) return kVfoItem;
-  if (c[4] == kReadFlags && c[3] == 0x01) return kFlagsItem;
-  if (c[4] == kReadMeter) return meter_item(c[0]);
+std::optional<Item> item_read_by(std::span<const uint8_t> c) {
+  if (same(c, cat::status_update())) return kVfoItem;
+  if (same(c, cat::read_flags())) return kFlagsItem;
+  if (c.size() > cat::kMeterCodeAt && same(c, cat::read_meter(c[cat::kMeterCodeAt]))) return meter_item(c[cat::kMeterCodeAt]);
   return std::nullopt;
 }
 
@@ -43,21 +33,21 @@ void RadioView::confirmed(Item item, uint64_t now_us) {
   silent_ = false;
 }
 
-void RadioView::status_update(uint64_t sequence, const VfoRecord& vfo_a, const VfoRecord& vfo_b, uint64_t now_us) {
+void RadioView::status_update(uint64_t sequence, const cat::VfoRecordBytes& vfo_a, const cat::VfoRecordBytes& vfo_b, uint64_t now_us) {
   snapshot_.vfo_a = vfo_a;
   snapshot_.vfo_b = vfo_b;
   confirmed(kVfoItem, now_us);
   for (Target t : {kFrequencyA, kFrequencyB, kMode}) settle(t, sequence);
 }
 
-void RadioView::flags_read(uint64_t sequence, const FlagBytes& flags, uint64_t now_us) {
+void RadioView::flags_read(uint64_t sequence, const cat::FlagBytes& flags, uint64_t now_us) {
   snapshot_.flags = flags;
   confirmed(kFlagsItem, now_us);
   for (Target t : {kSplit, kPtt}) settle(t, sequence);
 }
 
 void RadioView::meter_read(uint8_t code, uint8_t value, uint64_t now_us) {
-  const auto i = meter_index(code);
+  const auto i = cat::meter_index(code);
   if (!i) return;
   snapshot_.meters[*i] = value;
   confirmed(kFirstMeter + *i, now_us);
@@ -131,23 +121,23 @@ WriteState RadioView::write_state(uint64_t ticket, uint64_t now_us) {
   return state;
 }
 
-CatCommand RadioView::command_for(const Queued& q) const {
+cat::Command RadioView::command_for(const Queued& q) const {
   if (q.read) return read_command(q.what);
   switch (q.what) {
-    case kFrequencyA: return set_frequency_command(Vfo::A, q.value);
-    case kFrequencyB: return set_frequency_command(Vfo::B, q.value);
-    case kMode: return mode_command(kModes[q.value].set_code);
-    case kSplit: return split_command(q.value != 0);
+    case kFrequencyA: return cat::set_frequency(Vfo::A, q.value);
+    case kFrequencyB: return cat::set_frequency(Vfo::B, q.value);
+    case kMode: return cat::mode_set(kClientModes[q.value].radio->parameter);
+    case kSplit: return cat::split(q.value != 0);
     default: break;
   }
-  return ptt_command(q.value != 0);
+  return cat::ptt(q.value != 0);
 }
 
 std::optional<uint64_t> RadioView::write_frequency(Vfo vfo, uint32_t tens_of_hz, uint64_t now_us) {
   return write(vfo == Vfo::A ? kFrequencyA : kFrequencyB, tens_of_hz, now_us);
 }
-std::optional<uint64_t> RadioView::write_mode(const ModeInfo& mode, uint64_t now_us) {
-  return write(kMode, static_cast<uint32_t>(&mode - kModes.data()), now_us);
+std::optional<uint64_t> RadioView::write_mode(const ClientMode& mode, uint64_t now_us) {
+  return write(kMode, static_cast<uint32_t>(&mode - kClientModes.data()), now_us);
 }
 std::optional<uint64_t> RadioView::write_split(bool on, uint64_t now_us) { return write(kSplit, on ? 1 : 0, now_us); }
 std::optional<uint64_t> RadioView::write_ptt(bool on, uint64_t now_us) { return write(kPtt, on ? 1 : 0, now_us); }
@@ -156,27 +146,27 @@ void RadioView::release_ptt(const void* owner, uint64_t now_us) {
   if (ptt_owners_.erase(owner) != 0 && ptt_owners_.empty()) write(kPtt, 0, now_us, /*awaited=*/false);
 }
 
-std::optional<VfoRecord> RadioView::vfo(Vfo vfo) const {
+std::optional<cat::VfoRecordBytes> RadioView::vfo(Vfo vfo) const {
   auto record = vfo == Vfo::A ? snapshot_.vfo_a : snapshot_.vfo_b;
   if (!record) return std::nullopt;
-  if (const auto& f = pending_[vfo == Vfo::A ? kFrequencyA : kFrequencyB]) set_frequency_10hz(*record, f->value);
-  if (vfo == Vfo::A && pending_[kMode]) set_mode(*record, kModes[pending_[kMode]->value]);
+  if (const auto& f = pending_[vfo == Vfo::A ? kFrequencyA : kFrequencyB]) cat::set_frequency_10hz(*record, f->value);
+  if (vfo == Vfo::A && pending_[kMode]) set_mode(*record, kClientModes[pending_[kMode]->value]);
   return record;
 }
 
-std::optional<FlagBytes> RadioView::flags() const {
+std::optional<cat::FlagBytes> RadioView::flags() const {
   auto flags = snapshot_.flags;
   if (!flags) return std::nullopt;
-  if (pending_[kSplit]) set_flag(*flags, kSplitFlag, pending_[kSplit]->value != 0);
+  if (pending_[kSplit]) cat::set_flag(*flags, cat::kSplitFlag, pending_[kSplit]->value != 0);
   if (pending_[kPtt]) {
-    set_flag(*flags, kTxFlag, pending_[kPtt]->value != 0);
-    set_flag(*flags, kCatPttFlag, pending_[kPtt]->value != 0);
+    cat::set_flag(*flags, cat::kTxFlag, pending_[kPtt]->value != 0);
+    cat::set_flag(*flags, cat::kCatPttFlag, pending_[kPtt]->value != 0);
   }
   return flags;
 }
 
 std::optional<uint8_t> RadioView::meter(uint8_t code) const {
-  const auto i = meter_index(code);
+  const auto i = cat::meter_index(code);
   return i ? snapshot_.meters[*i] : std::nullopt;
 }
 

@@ -5,43 +5,34 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 
-#include "rigctl/cat_writes.h"
-#include "rigctl/vfo_record.h"
+#include "cat/commands.h"
+#include "cat/meters.h"
+#include "cat/status_flags.h"
+#include "cat/vfo_record.h"
+#include "rigctl/client_record.h"
 
 namespace rigctl {
 
-using FlagBytes = std::array<uint8_t, 6>;
-
-// Bits of the status flags that clients read and write (byte index from 0).
-struct FlagBit {
-  size_t byte;
-  uint8_t mask;
-};
-inline constexpr FlagBit kSplitFlag{0, 0x01};    // split frequency operation
-inline constexpr FlagBit kTxFlag{0, 0x80};       // PTT keyed (Tx active)
-inline constexpr FlagBit kCatPttFlag{3, 0x10};   // PTT keyed via CAT command
-
-// The fourteen meters the console reads, in its row order.
-inline constexpr std::array<uint8_t, 14> kMeterCodes = {0x00, 0x01, 0x80, 0x81, 0x83, 0x84, 0x85,
-                                                        0x86, 0x87, 0xF1, 0xF5, 0xF6, 0xF3, 0xF4};
+using cat::Vfo;
 
 // What one read of the radio confirms: both VFO records (the status update), the flags, or
-// one meter (kFirstMeter + its row).
+// one meter (kFirstMeter + its place in cat::MeterTable).
 using Item = size_t;
 inline constexpr Item kVfoItem = 0, kFlagsItem = 1, kFirstMeter = 2;
-inline constexpr size_t kItemCount = kFirstMeter + kMeterCodes.size();
+inline constexpr size_t kItemCount = kFirstMeter + cat::MeterTable.size();
 std::optional<Item> meter_item(uint8_t code);
 // The read that confirms an item, and the item a read confirms.
-CatCommand read_command(Item item);
-std::optional<Item> item_read_by(const CatCommand& command);
+cat::Command read_command(Item item);
+std::optional<Item> item_read_by(std::span<const uint8_t> command);
 
 // The last whole replies the console received. A VFO record is there only once a whole status
 // update has come; each meter and the flags once read.
 struct Snapshot {
-  std::optional<VfoRecord> vfo_a, vfo_b;
-  std::array<std::optional<uint8_t>, kMeterCodes.size()> meters{};
-  std::optional<FlagBytes> flags;
+  std::optional<cat::VfoRecordBytes> vfo_a, vfo_b;
+  std::array<std::optional<uint8_t>, cat::MeterTable.size()> meters{};
+  std::optional<cat::FlagBytes> flags;
 };
 
 // Whether a value can be answered: Ready (the radio confirmed it lately, or since the client
@@ -76,13 +67,13 @@ class RadioView {
   // The console's side. Number a command of the console's own as it is sent, then hand in its
   // whole reply with that number; or say that a read got no usable reply.
   uint64_t command_sent() { return ++sequence_; }
-  void status_update(uint64_t sequence, const VfoRecord& vfo_a, const VfoRecord& vfo_b, uint64_t now_us);
-  void flags_read(uint64_t sequence, const FlagBytes& flags, uint64_t now_us);
+  void status_update(uint64_t sequence, const cat::VfoRecordBytes& vfo_a, const cat::VfoRecordBytes& vfo_b, uint64_t now_us);
+  void flags_read(uint64_t sequence, const cat::FlagBytes& flags, uint64_t now_us);
   void meter_read(uint8_t code, uint8_t value, uint64_t now_us);
   void read_failed(std::optional<Item> item, uint64_t now_us);
 
   struct Shared {
-    CatCommand command;
+    cat::Command command;
     uint64_t sequence;
   };
   // The next command for the wire, numbered as it is taken; empty when none waits.
@@ -93,14 +84,14 @@ class RadioView {
   // The sessions' side. need() before reading an item, with the time the client asked.
   Need need(Item item, uint64_t asked_us, uint64_t now_us);
   // What reads show: the last replies with the writes that have left.
-  std::optional<VfoRecord> vfo(Vfo vfo) const;
-  std::optional<FlagBytes> flags() const;
+  std::optional<cat::VfoRecordBytes> vfo(Vfo vfo) const;
+  std::optional<cat::FlagBytes> flags() const;
   std::optional<uint8_t> meter(uint8_t code) const;
 
   // A write for the wire: its ticket, or empty when refused because the radio does not answer.
   // write_state() tells how it went, until it is Sent or Dropped (then the ticket is spent).
   std::optional<uint64_t> write_frequency(Vfo vfo, uint32_t tens_of_hz, uint64_t now_us);
-  std::optional<uint64_t> write_mode(const ModeInfo& mode, uint64_t now_us);  // the main VFO's
+  std::optional<uint64_t> write_mode(const ClientMode& mode, uint64_t now_us);  // the main VFO's
   std::optional<uint64_t> write_split(bool on, uint64_t now_us);
   std::optional<uint64_t> write_ptt(bool on, uint64_t now_us);
   WriteState write_state(uint64_t ticket, uint64_t now_us);
@@ -133,7 +124,7 @@ class RadioView {
   // A reply to a command sent after the write settles it: the radio's value counts again.
   void settle(Target target, uint64_t sequence);
   void drop_late(uint64_t now_us);
-  CatCommand command_for(const Queued& q) const;
+  cat::Command command_for(const Queued& q) const;
 
   Snapshot snapshot_;
   std::array<std::optional<Pending>, kTargetCount> pending_{};

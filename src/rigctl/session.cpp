@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "cat/vfo_record.h"
 #include "rigctl/dump_caps.h"
 #include "rigctl/dump_state.h"
 #include "rigctl/levels.h"
@@ -20,8 +21,8 @@ constexpr int kOk = 0, kInvalid = -1, kTimeout = -5, kProtocol = -8, kNotAvailab
 // Not a status: the line waits for the radio.
 constexpr int kWait = 1;
 
-// The radio takes 100 kHz to 30 MHz.
-constexpr uint32_t kLowest10Hz = 10'000, kHighest10Hz = 3'000'000;
+using cat::kHighest10Hz;
+using cat::kLowest10Hz;
 
 struct Field {
   std::string_view key;  // empty: the value stands alone, also in extended replies
@@ -86,14 +87,12 @@ std::optional<Vfo> parse_vfo(std::string_view text, Vfo current) {
   return std::nullopt;
 }
 
-bool flag(const FlagBytes& flags, FlagBit bit) { return (flags[bit.byte] & bit.mask) != 0; }
-
 // A mode with its passband argument (any integer: the radio keeps its filters).
-const ModeInfo* parse_mode(const Call& c) {
+const ClientMode* parse_mode(const Call& c) {
   return parse_int(c.args[1]) ? find_mode(c.args[0]) : nullptr;
 }
 
-std::string hz_text(const VfoRecord& r) { return std::to_string(frequency_hz(r)); }
+std::string hz_text(const cat::VfoRecordBytes& r) { return std::to_string(cat::VfoRecordView(r).frequency_hz()); }
 
 // --- reads -------------------------------------------------------------------------------
 
@@ -117,7 +116,7 @@ Reply get_freq(Connection& k, const Call& c) {
 Reply mode_reply(Connection& k, Vfo vfo, std::string_view mode_key, std::string_view passband_key) {
   if (auto no = unconfirmed(k, {kVfoItem})) return *no;
   const auto r = k.view.vfo(vfo);
-  const ModeInfo* mode = record_mode(*r);
+  const ClientMode* mode = record_mode(*r);
   if (!mode) return fail(kInvalid);
   return data({{mode_key, std::string(mode->name)}, {passband_key, std::to_string(passband_hz(*r, *mode))}});
 }
@@ -128,13 +127,13 @@ Reply get_vfo(Connection& k, const Call&) { return data({{"VFO", k.current == Vf
 Reply get_ptt(Connection& k, const Call&) {
   if (auto r = unconfirmed(k, {kFlagsItem})) return *r;
   const auto f = k.view.flags();
-  return data({{"PTT", flag(*f, kTxFlag) ? "1" : "0"}});
+  return data({{"PTT", cat::flag_set(*f, cat::kTxFlag) ? "1" : "0"}});
 }
 
 Reply get_split_vfo(Connection& k, const Call&) {
   if (auto r = unconfirmed(k, {kFlagsItem})) return *r;
   const auto f = k.view.flags();
-  const bool split = flag(*f, kSplitFlag);
+  const bool split = cat::flag_set(*f, cat::kSplitFlag);
   return data({{"Split", split ? "1" : "0"}, {"TX VFO", split ? "VFOB" : "VFOA"}});
 }
 
@@ -152,8 +151,8 @@ Reply clarifier_reply(Connection& k, Vfo vfo, uint8_t on_bit, std::string_view k
   return data({{key, std::to_string(clarifier_hz(*k.view.vfo(vfo), on_bit))}});
 }
 
-Reply get_rit(Connection& k, const Call& c) { return clarifier_reply(k, c.vfo, kRxClarifierBit, "RIT"); }
-Reply get_xit(Connection& k, const Call& c) { return clarifier_reply(k, c.vfo, kTxClarifierBit, "XIT"); }
+Reply get_rit(Connection& k, const Call& c) { return clarifier_reply(k, c.vfo, cat::kRxClarifierBit, "RIT"); }
+Reply get_xit(Connection& k, const Call& c) { return clarifier_reply(k, c.vfo, cat::kTxClarifierBit, "XIT"); }
 
 Reply get_level(Connection& k, const Call& c) {
   if (c.args[0] == "?") return data({{"", level_names()}});
@@ -169,12 +168,12 @@ Reply get_vfo_info(Connection& k, const Call& c) {
   if (auto no = unconfirmed(k, {kVfoItem, kFlagsItem})) return *no;
   const auto r = k.view.vfo(*vfo);
   const auto f = k.view.flags();
-  const ModeInfo* mode = record_mode(*r);
+  const ClientMode* mode = record_mode(*r);
   if (!mode) return fail(kInvalid);
   return data({{"Freq", hz_text(*r)},
                {"Mode", std::string(mode->name)},
                {"Width", std::to_string(passband_hz(*r, *mode))},
-               {"Split", flag(*f, kSplitFlag) ? "1" : "0"},
+               {"Split", cat::flag_set(*f, cat::kSplitFlag) ? "1" : "0"},
                {"SatMode", "0"}});
 }
 
@@ -216,7 +215,7 @@ Reply set_split_freq(Connection& k, const Call& c) { return set_frequency(k, Vfo
 
 // The mode command sets the main VFO's mode only: VFO B's can be confirmed, not changed.
 Reply set_mode_of(Connection& k, Vfo vfo, const Call& c) {
-  const ModeInfo* mode = parse_mode(c);
+  const ClientMode* mode = parse_mode(c);
   if (!mode) return fail(kInvalid);
   if (vfo == Vfo::A) return written(k, [&] { return k.view.write_mode(*mode, k.now_us); });
   if (auto r = unconfirmed(k, {kVfoItem})) return *r;

@@ -57,8 +57,6 @@ TEST(Replies, FormTellsFramingFromRange) {
       {"flags: any bytes", cat::read_flags(), {0xFF, 0, 0, 0, 0, 0}, cat::ReplyForm::Good},
   };
   for (const Case& c : cases) EXPECT_EQ(cat::reply_form(c.command, c.reply), c.form) << c.what;
-  EXPECT_TRUE(cat::form_shows_strays(cat::read_meter(0x85)));
-  EXPECT_FALSE(cat::form_shows_strays(cat::status_update()));
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST(ConsoleShare, WithNoWriteTheWireIsTheConsolesAloneByteForByte) {
   EXPECT_EQ(Crossings(shared.wire), Crossings(alone.wire));
   // The share did take part: the view knows the radio.
   ASSERT_TRUE(shared.pc.radio_view.vfo(Vfo::B));
-  EXPECT_EQ(rigctl::frequency_hz(*shared.pc.radio_view.vfo(Vfo::B)), 7'050'000);
+  EXPECT_EQ(cat::VfoRecordView(*shared.pc.radio_view.vfo(Vfo::B)).frequency_hz(), 7'050'000);
   EXPECT_FALSE(alone.pc.radio_view.vfo(Vfo::A));
 }
 
@@ -240,7 +240,7 @@ TEST(ConsoleShare, AReplyToACommandSentBeforeTheWriteNeverOverwritesIt) {
   rig.start();
   rig.pass();
   rigctl::RadioView& view = rig.pc.radio_view;
-  auto vfo_a_hz = [&] { return rigctl::frequency_hz(*view.vfo(Vfo::A)); };
+  auto vfo_a_hz = [&] { return cat::VfoRecordView(*view.vfo(Vfo::A)).frequency_hz(); };
 
   // Queued while the status update's reply comes in: that reply still holds the old frequency.
   bool queued = false;

@@ -11,8 +11,8 @@
 
 namespace {
 
-using rigctl::CatCommand;
-using Commands = std::vector<CatCommand>;
+using cat::Command;
+using Commands = std::vector<Command>;
 
 std::string call(const std::string& method, const std::string& params = "") {
   return "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>" + method + "</methodName>\r\n" + params + "</methodCall>\r\n";

@@ -23,7 +23,7 @@
 
 namespace {
 
-using rigctl::CatCommand;
+using cat::Command;
 constexpr auto kDeadline = std::chrono::seconds(10);
 
 std::string post(const std::string& body, const std::string& head = "Host: 127.0.0.1:12345\r\n",
@@ -129,7 +129,7 @@ class Server : public ::testing::Test {
   std::vector<std::unique_ptr<Client>> clients;
   std::vector<std::string> to_send;
   std::vector<bool> reads;
-  std::vector<CatCommand> wire;
+  std::vector<Command> wire;
 };
 
 struct BadRequest {
@@ -235,10 +235,10 @@ TEST_F(Server, AKeyingClientThatGoesUnkeysTheTransmitter) {
   start();
   Client& c = connect(post(call("rig.set_ptt", "<params><param><value><i4>1</i4></value></param></params>")));
   ASSERT_TRUE(run_until([&] { return c.received.find("</methodResponse>") != std::string::npos; }));
-  EXPECT_EQ(wire, (std::vector<CatCommand>{{0, 0, 0, 1, 0x0F}}));
+  EXPECT_EQ(wire, (std::vector<Command>{{0, 0, 0, 1, 0x0F}}));
   c.close_now();
   EXPECT_TRUE(run_until([&] { return wire.size() == 2; }));
-  EXPECT_EQ(wire.back(), (CatCommand{0, 0, 0, 0, 0x0F}));
+  EXPECT_EQ(wire.back(), (Command{0, 0, 0, 0, 0x0F}));
 }
 
 TEST_F(Server, APortTakenIsSaidAndNotFatal) {

@@ -7,6 +7,17 @@
 
 namespace {
 
+// A record with these bytes at the clarifier's, the mode's, the IF filters' and the flags' places.
+cat::VfoRecordBytes Record(uint8_t hi, uint8_t lo, uint8_t mode, uint8_t filter, uint8_t flags) {
+  cat::VfoRecordBytes r{};
+  r[cat::kClarifierAt] = hi;
+  r[cat::kClarifierAt + 1] = lo;
+  r[cat::kModeAt] = mode;
+  r[cat::kFilterAt] = filter;
+  r[cat::kVfoFlagsAt] = flags;
+  return r;
+}
+
 struct FrequencyCase {
   int32_t raw;  // record bytes 1 to 4, most significant first
   const char* text;
@@ -49,7 +60,8 @@ TEST(OffsetText, WorkedExamples) {
       {0x80, 0x00, true, "20480,000"},
   };
   for (const auto& c : cases) {
-    const panels::OffsetField f = panels::OffsetText(c.hi, c.lo);
+    const cat::VfoRecordBytes r = Record(c.hi, c.lo, 0, 0, 0);
+    const panels::OffsetField f = panels::OffsetText(cat::VfoRecordView(r).clarifier_steps());
     EXPECT_EQ(f.negative, c.negative) << int(c.hi) << " " << int(c.lo);
     EXPECT_EQ(f.text, c.text) << int(c.hi) << " " << int(c.lo);
   }
@@ -86,7 +98,8 @@ TEST(FieldTexts, TablesWhereAWrongEntryWouldShow) {
       {0x00, 0x00, 0xEA, T{"LSB", "OFF", "thru", "6.0 K", "", "RX ANT", "-RPT", "RX CLAR"}},
   };
   for (const auto& c : cases) {
-    const T t = panels::FieldTexts(c.mode, c.filter, c.flags);
+    const cat::VfoRecordBytes r = Record(0, 0, c.mode, c.filter, c.flags);
+    const T t = panels::FieldTexts(cat::VfoRecordView(r));
     const T& e = c.expected;
     SCOPED_TRACE(testing::Message() << std::hex << "mode " << int(c.mode) << " filter " << int(c.filter)
                                     << " flags " << int(c.flags));

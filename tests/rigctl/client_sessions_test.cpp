@@ -11,8 +11,7 @@
 
 namespace {
 
-using rigctl::CatCommand;
-using Commands = std::vector<CatCommand>;
+using Commands = std::vector<cat::Command>;
 
 // The console's side: the waiting writes reach the radio, then one pass of its reads (status
 // update, fourteen meters, flags), each reply handed to the view with its command's number.
@@ -35,17 +34,17 @@ class ConsoleOnRadio {
     free_line();
     uint64_t n = view_.command_sent();
     const std::vector<uint8_t> records = exchange({0x00, 0x00, 0x00, 0x03, 0x10});
-    rigctl::VfoRecord a{}, b{};
+    cat::VfoRecordBytes a{}, b{};
     std::copy(records.begin(), records.begin() + 16, a.begin());
     std::copy(records.begin() + 16, records.end(), b.begin());
     view_.status_update(n, a, b, 0);
-    for (uint8_t code : rigctl::kMeterCodes) {
+    for (const auto& [code, _] : cat::MeterTable) {
       view_.command_sent();
       view_.meter_read(code, exchange({code, 0x00, 0x00, 0x00, 0xF7}).front(), 0);
     }
     n = view_.command_sent();
     const std::vector<uint8_t> flags = exchange({0x00, 0x00, 0x00, 0x01, 0xFA});
-    rigctl::FlagBytes f{};
+    cat::FlagBytes f{};
     std::copy(flags.begin(), flags.begin() + 6, f.begin());
     view_.flags_read(n, f, 0);
   }
@@ -53,7 +52,7 @@ class ConsoleOnRadio {
   Commands writes;  // as they went to the radio
 
  private:
-  std::vector<uint8_t> exchange(const CatCommand& command) {
+  std::vector<uint8_t> exchange(const cat::Command& command) {
     now_us_ += 1000;
     for (uint8_t byte : command) radio_.on_byte(byte, now_us_);
     std::vector<uint8_t> reply;

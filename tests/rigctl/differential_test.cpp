@@ -84,14 +84,14 @@ bool is_write(uint8_t opcode) {
 }
 
 // The write commands received since `from` in mpsim's log ("12.3 rx 06 74 40 01 0A | ...").
-std::vector<rigctl::CatCommand> writes_logged(const std::string& log, size_t from) {
-  std::vector<rigctl::CatCommand> out;
+std::vector<cat::Command> writes_logged(const std::string& log, size_t from) {
+  std::vector<cat::Command> out;
   std::istringstream lines(log.substr(std::min(from, log.size())));
   std::string line;
   while (std::getline(lines, line)) {
     const size_t rx = line.find(" rx ");
     if (rx == std::string::npos || line.size() < rx + 18) continue;
-    rigctl::CatCommand c{};
+    cat::Command c{};
     for (size_t i = 0; i < 5; ++i) c[i] = static_cast<uint8_t>(std::stoul(line.substr(rx + 4 + 3 * i, 2), nullptr, 16));
     if (is_write(c[4])) out.push_back(c);
   }
@@ -171,16 +171,16 @@ void read_like_the_console(const std::string& device, rigctl::RadioView& view) {
   ASSERT_TRUE(radio.ok());
   const Bytes status = radio.exchange({0x00, 0x00, 0x00, 0x03, 0x10}, 32);
   ASSERT_EQ(status.size(), 32u);
-  rigctl::VfoRecord a{}, b{};
+  cat::VfoRecordBytes a{}, b{};
   std::copy(status.begin(), status.begin() + 16, a.begin());
   std::copy(status.begin() + 16, status.end(), b.begin());
   view.status_update(view.command_sent(), a, b, 0);
   const Bytes flags = radio.exchange({0x00, 0x00, 0x00, 0x01, 0xFA}, 6);
   ASSERT_EQ(flags.size(), 6u);
-  rigctl::FlagBytes f{};
+  cat::FlagBytes f{};
   std::copy(flags.begin(), flags.end(), f.begin());
   view.flags_read(view.command_sent(), f, 0);
-  for (uint8_t code : rigctl::kMeterCodes) {
+  for (const auto& [code, _] : cat::MeterTable) {
     const Bytes meter = radio.exchange({code, 0x00, 0x00, 0x00, 0xF7}, 5);
     ASSERT_EQ(meter.size(), 5u);
     view.meter_read(code, meter[0], 0);
@@ -214,7 +214,7 @@ TEST(Differential, RepliesAndWiresAgreeWithTheReferenceServer) {
   std::ostringstream differences;
   for (const Row& row : kRows) {
     const size_t log_before = read_file(log).size();
-    std::vector<rigctl::CatCommand> expected_wire;
+    std::vector<cat::Command> expected_wire;
     const std::string mine = converse(view, ours, std::string(row.command) + "\n", &expected_wire);
     const std::string reference_reply = theirs->ask(row.command, Connection::count_lines(mine));
     if (!row.differs) {

@@ -24,11 +24,10 @@
 
 namespace {
 
-using rigctl::CatCommand;
-using Commands = std::vector<CatCommand>;
+using Commands = std::vector<cat::Command>;
 
 constexpr auto kDeadline = std::chrono::seconds(10);
-const CatCommand kPttOn{0, 0, 0, 1, 0x0F}, kPttOff{0, 0, 0, 0, 0x0F};
+const cat::Command kPttOn{0, 0, 0, 1, 0x0F}, kPttOff{0, 0, 0, 0, 0x0F};
 
 // How a client's conversation ends.
 enum class Ending {

@@ -2,16 +2,16 @@
 // what the reference server (rigctld -m 1024 on mpsim) printed for the same bytes.
 #include <gtest/gtest.h>
 
-#include "rigctl/cat_writes.h"
+#include "cat/commands.h"
+#include "rigctl/client_record.h"
 #include "rigctl/levels.h"
-#include "rigctl/vfo_record.h"
 
 namespace {
 
-using rigctl::VfoRecord;
+using cat::VfoRecordBytes;
 
-VfoRecord record(uint32_t raw_frequency, uint8_t mode_byte, uint8_t filter_byte) {
-  VfoRecord r{};
+VfoRecordBytes record(uint32_t raw_frequency, uint8_t mode_byte, uint8_t filter_byte) {
+  VfoRecordBytes r{};
   for (size_t i = 0; i < 4; ++i) r[1 + i] = static_cast<uint8_t>(raw_frequency >> (24 - 8 * i));
   r[7] = mode_byte;
   r[8] = filter_byte;
@@ -19,13 +19,13 @@ VfoRecord record(uint32_t raw_frequency, uint8_t mode_byte, uint8_t filter_byte)
 }
 
 TEST(VfoRecord, FrequencyInWholeHertzFromSteps) {
-  EXPECT_EQ(rigctl::frequency_hz(record(0x015A8EC0, 1, 0x11)), 14'195'000);
-  EXPECT_EQ(rigctl::frequency_hz(record(0x015A8EC7, 1, 0x11)), 14'195'004);  // 7 steps: 4.375 Hz
-  EXPECT_EQ(rigctl::frequency_hz(record(0x00AC1E80, 0, 0x11)), 7'050'000);
+  EXPECT_EQ(cat::VfoRecordView(record(0x015A8EC0, 1, 0x11)).frequency_hz(), 14'195'000);
+  EXPECT_EQ(cat::VfoRecordView(record(0x015A8EC7, 1, 0x11)).frequency_hz(), 14'195'004);  // 7 steps: 4.375 Hz
+  EXPECT_EQ(cat::VfoRecordView(record(0x00AC1E80, 0, 0x11)).frequency_hz(), 7'050'000);
 
-  VfoRecord r = record(0x015A8EC7, 1, 0x11);
-  rigctl::set_frequency_10hz(r, 1'407'406);
-  EXPECT_EQ(rigctl::frequency_hz(r), 14'074'060);
+  VfoRecordBytes r = record(0x015A8EC7, 1, 0x11);
+  cat::set_frequency_10hz(r, 1'407'406);
+  EXPECT_EQ(cat::VfoRecordView(r).frequency_hz(), 14'074'060);
   EXPECT_EQ(r[7], 1);
 }
 
@@ -47,8 +47,8 @@ TEST(VfoRecord, ModeFromTheModeByteAndTheOtherSideBit) {
       {0x01, 0x31, "USB", 500},     {0x01, 0x10, "USB", 2400},   {0x01, 0x55, "USB", 0},
   };
   for (const auto& c : cases) {
-    const VfoRecord r = record(0x015A8EC0, c.mode_byte, c.filter_byte);
-    const rigctl::ModeInfo* mode = rigctl::record_mode(r);
+    const VfoRecordBytes r = record(0x015A8EC0, c.mode_byte, c.filter_byte);
+    const rigctl::ClientMode* mode = rigctl::record_mode(r);
     if (!c.name) {
       EXPECT_EQ(mode, nullptr);
       continue;
@@ -60,8 +60,8 @@ TEST(VfoRecord, ModeFromTheModeByteAndTheOtherSideBit) {
 }
 
 TEST(VfoRecord, EveryModeSetReadsBackAndKeepsTheFilters) {
-  for (const rigctl::ModeInfo& m : rigctl::kModes) {
-    VfoRecord r = record(0x015A8EC0, 0x05, 0x91);
+  for (const rigctl::ClientMode& m : rigctl::kClientModes) {
+    VfoRecordBytes r = record(0x015A8EC0, 0x05, 0x91);
     rigctl::set_mode(r, m);
     EXPECT_EQ(rigctl::record_mode(r), &m) << m.name;
     EXPECT_EQ(r[8] & 0x7F, 0x11) << m.name;
@@ -70,16 +70,11 @@ TEST(VfoRecord, EveryModeSetReadsBackAndKeepsTheFilters) {
   EXPECT_EQ(rigctl::find_mode("PKTUSB"), nullptr);  // the radio's packet mode is LSB or FM
 }
 
-TEST(CatWrites, TheRadiosOwnCommands) {
-  using rigctl::CatCommand;
-  EXPECT_EQ(rigctl::set_frequency_command(rigctl::Vfo::A, 1'419'500), (CatCommand{0x00, 0x95, 0x41, 0x01, 0x0A}));
-  EXPECT_EQ(rigctl::set_frequency_command(rigctl::Vfo::B, 705'000), (CatCommand{0x00, 0x50, 0x70, 0x00, 0x8A}));
-  EXPECT_EQ(rigctl::set_frequency_command(rigctl::Vfo::A, 2'999'999), (CatCommand{0x99, 0x99, 0x99, 0x02, 0x0A}));
-  EXPECT_EQ(rigctl::ptt_command(true), (CatCommand{0, 0, 0, 1, 0x0F}));
-  EXPECT_EQ(rigctl::ptt_command(false), (CatCommand{0, 0, 0, 0, 0x0F}));
-  EXPECT_EQ(rigctl::split_command(true), (CatCommand{0, 0, 0, 1, 0x01}));
-  EXPECT_EQ(rigctl::mode_command(rigctl::find_mode("CW")->set_code), (CatCommand{0, 0, 0, 3, 0x0C}));
-  EXPECT_EQ(rigctl::mode_command(rigctl::find_mode("PKTFM")->set_code), (CatCommand{0, 0, 0, 0x0B, 0x0C}));
+// The clients' mode names put the radio's own mode parameter on the wire.
+TEST(ClientModes, SetTheRadiosModeParameter) {
+  EXPECT_EQ(cat::mode_set(rigctl::find_mode("CW")->radio->parameter), (cat::Command{0, 0, 0, 3, 0x0C}));
+  EXPECT_EQ(cat::mode_set(rigctl::find_mode("CWR")->radio->parameter), (cat::Command{0, 0, 0, 2, 0x0C}));
+  EXPECT_EQ(cat::mode_set(rigctl::find_mode("PKTFM")->radio->parameter), (cat::Command{0, 0, 0, 0x0B, 0x0C}));
 }
 
 TEST(Levels, StrengthFollowsTheCalibrationAroundItsCorners) {

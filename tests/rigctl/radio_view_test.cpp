@@ -11,13 +11,12 @@
 
 namespace {
 
-using rigctl::CatCommand;
 using rigctl::RadioView;
 using rigctl::Vfo;
-using Commands = std::vector<CatCommand>;
+using Commands = std::vector<cat::Command>;
 
-const CatCommand kStatusRead{0, 0, 0, 3, 0x10}, kSMeterRead{0, 0, 0, 0, 0xF7};
-const CatCommand kPttOn{0, 0, 0, 1, 0x0F}, kPttOff{0, 0, 0, 0, 0x0F}, kTo7074{0x00, 0x74, 0x70, 0x00, 0x0A};
+const cat::Command kStatusRead{0, 0, 0, 3, 0x10}, kSMeterRead{0, 0, 0, 0, 0xF7};
+const cat::Command kPttOn{0, 0, 0, 1, 0x0F}, kPttOff{0, 0, 0, 0, 0x0F}, kTo7074{0x00, 0x74, 0x70, 0x00, 0x0A};
 
 enum class Do {
   Poll,     // the console reads everything, whole replies
@@ -162,16 +161,16 @@ TEST(RadioView, AWriteShowsFromItsLeavingUntilALaterReply) {
   const uint64_t before_write = view.command_sent();  // a status update already on the wire
   ASSERT_TRUE(view.write_frequency(Vfo::A, 1'407'406, 0));
   ASSERT_TRUE(view.write_ptt(true, 0));
-  EXPECT_EQ(rigctl::frequency_hz(*view.vfo(Vfo::A)), 14'195'000);  // not before it has left
-  EXPECT_EQ(view.take_command(0)->command, (CatCommand{0x06, 0x74, 0x40, 0x01, 0x0A}));
-  EXPECT_EQ(rigctl::frequency_hz(*view.vfo(Vfo::A)), 14'074'060);
+  EXPECT_EQ(cat::VfoRecordView(*view.vfo(Vfo::A)).frequency_hz(), 14'195'000);  // not before it has left
+  EXPECT_EQ(view.take_command(0)->command, (cat::Command{0x06, 0x74, 0x40, 0x01, 0x0A}));
+  EXPECT_EQ(cat::VfoRecordView(*view.vfo(Vfo::A)).frequency_hz(), 14'074'060);
   view.status_update(before_write, kRecordA, kRecordB, 0);  // a reply from before
-  EXPECT_EQ(rigctl::frequency_hz(*view.vfo(Vfo::A)), 14'074'060);
+  EXPECT_EQ(cat::VfoRecordView(*view.vfo(Vfo::A)).frequency_hz(), 14'074'060);
   EXPECT_EQ(view.take_command(0)->command, kPttOn);
-  EXPECT_EQ(*view.flags(), (rigctl::FlagBytes{0x88, 0x20, 0x10, 0x10, 0x00, 0x00}));
+  EXPECT_EQ(*view.flags(), (cat::FlagBytes{0x88, 0x20, 0x10, 0x10, 0x00, 0x00}));
   // The radio refused the frequency: the next status update shows what it holds.
   view.status_update(view.command_sent(), kRecordA, kRecordB, 0);
-  EXPECT_EQ(rigctl::frequency_hz(*view.vfo(Vfo::A)), 14'195'000);
+  EXPECT_EQ(cat::VfoRecordView(*view.vfo(Vfo::A)).frequency_hz(), 14'195'000);
   view.flags_read(view.command_sent(), kFlags, 0);
   EXPECT_EQ(*view.flags(), kFlags);
 }
@@ -185,13 +184,28 @@ TEST(RadioView, ClarifierOffsetOnlyWhileItsClarifierIsOn) {
   const Case cases[] = {{0x03, 0xE8, 0x02, 625, 0}, {0xFC, 0x18, 0x01, 0, -625}, {0xFC, 0x1B, 0x03, -623, -623},
                         {0x03, 0xE8, 0x00, 0, 0}};
   for (const Case& c : cases) {
-    rigctl::VfoRecord r = kRecordA;
+    cat::VfoRecordBytes r = kRecordA;
     r[5] = c.high;
     r[6] = c.low;
     r[9] = c.bits;
-    EXPECT_EQ(rigctl::clarifier_hz(r, rigctl::kRxClarifierBit), c.rx) << int{c.bits};
-    EXPECT_EQ(rigctl::clarifier_hz(r, rigctl::kTxClarifierBit), c.tx) << int{c.bits};
+    EXPECT_EQ(rigctl::clarifier_hz(r, cat::kRxClarifierBit), c.rx) << int{c.bits};
+    EXPECT_EQ(rigctl::clarifier_hz(r, cat::kTxClarifierBit), c.tx) << int{c.bits};
   }
+}
+
+// Each item's read is known again as that item's, and nothing else is taken for a read: a
+// reply the console takes is filed under the item its command reads.
+TEST(RadioView, EveryReadIsTheReadOfItsItem) {
+  for (rigctl::Item item = 0; item < rigctl::kItemCount; ++item)
+    EXPECT_EQ(rigctl::item_read_by(rigctl::read_command(item)), item) << item;
+  const Commands not_reads = {
+      {0x00, 0x00, 0x00, 0x02, 0x10},  // the main VFO's record alone
+      {0x02, 0x00, 0x00, 0x00, 0xF7},  // a meter the console does not read
+      cat::set_frequency(Vfo::A, 1'419'500),
+      cat::ptt(true),
+  };
+  for (const cat::Command& c : not_reads) EXPECT_EQ(rigctl::item_read_by(c), std::nullopt);
+  EXPECT_EQ(rigctl::item_read_by(std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03}), std::nullopt);  // cut short
 }
 
 }  // namespace

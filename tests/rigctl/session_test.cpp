@@ -11,8 +11,7 @@
 
 namespace {
 
-using rigctl::CatCommand;
-using Commands = std::vector<CatCommand>;
+using Commands = std::vector<cat::Command>;
 
 struct SessionCase {
   const char* name;
@@ -22,7 +21,7 @@ struct SessionCase {
   enum { Known, Unknown, Silent } radio = Known;  // replies had; none yet; its reads fail
 };
 
-const CatCommand kPttOn{0, 0, 0, 1, 0x0F};
+const cat::Command kPttOn{0, 0, 0, 1, 0x0F};
 
 const SessionCase kCases[] = {
     // Reads, plain and extended.
