@@ -1,5 +1,5 @@
 // Rig-control figures from one run: mpconsole under its own Xvfb against mpsim on a pseudo-terminal
-// (paced), its server on a free loopback port. The clients are played here, one poll loop
+// (paced), its servers on free loopback ports (rigctld, and flrig's XML-RPC door). The clients are played here, one poll loop
 // over their sockets, each sending a line and waiting for its whole answer as WSJT-X does. Read
 // latency is from a line sent to its answer; write to wire from a client's F to that command's line
 // in mpsim's log; the console's pass time from the status updates in the log, its processor time
@@ -216,6 +216,68 @@ Polling Poll(uint16_t port, int clients, double seconds) {
   return result;
 }
 
+// flrig's XML-RPC door: clients that each ask rig.get_vfo twenty times a second on one kept-alive
+// connection, every answer awaited.
+Polling PollFlrig(uint16_t port, int clients, double seconds) {
+  constexpr double kPeriodUs = 50'000, kTimeoutUs = 2'000'000;
+  const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>rig.get_vfo</methodName></methodCall>";
+  const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  struct Client {
+    int fd;
+    double tick_us;
+    double sent_us = NAN;
+    std::string in;
+  };
+  Polling result;
+  std::vector<Client> all;
+  const double start = NowUs();
+  for (int i = 0; i < clients; ++i) {
+    const int fd = Connect(port);
+    if (fd < 0) continue;
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    all.push_back({fd, start + kPeriodUs * i / clients, NAN, {}});
+  }
+  result.connected = all.size();
+  const double end = start + seconds * 1e6;
+  while (NowUs() < end) {
+    double wake = end;
+    std::vector<pollfd> fds;
+    for (Client& c : all) {
+      const double now = NowUs();
+      if (std::isnan(c.sent_us) && now >= c.tick_us) {
+        c.tick_us += kPeriodUs;
+        c.sent_us = NowUs();
+        if (write(c.fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ++result.errors;
+      }
+      if (!std::isnan(c.sent_us) && now - c.sent_us > kTimeoutUs) {
+        ++result.timeouts;
+        c.sent_us = NAN;
+        c.in.clear();
+      }
+      wake = std::min(wake, std::isnan(c.sent_us) ? c.tick_us : c.sent_us + kTimeoutUs);
+      fds.push_back({c.fd, POLLIN, 0});
+    }
+    const int timeout_ms = std::max(0, static_cast<int>(std::ceil((wake - NowUs()) / 1000)));
+    if (poll(fds.data(), fds.size(), timeout_ms) <= 0) continue;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      Client& c = all[i];
+      char buf[2048];
+      const ssize_t n = read(c.fd, buf, sizeof buf);
+      if (n <= 0) continue;
+      c.in.append(buf, static_cast<size_t>(n));
+      if (std::isnan(c.sent_us) || c.in.find("</methodResponse>") == std::string::npos) continue;
+      result.latencies_us.push_back(NowUs() - c.sent_us);
+      if (c.in.find("<fault>") != std::string::npos) ++result.errors;
+      c.in.clear();
+      c.sent_us = NAN;
+    }
+  }
+  for (Client& c : all) close(c.fd);
+  return result;
+}
+
 // What the console did over a span: its passes (from one status update to the next) and its share
 // of one core.
 struct Span {
@@ -257,6 +319,8 @@ int main(int argc, char** argv) {
   const std::string work = dir_template;
   const std::string load_before = LoadAverage();
   const uint16_t port = FreePort();
+  uint16_t flrig_port = FreePort();
+  while (flrig_port == port) flrig_port = FreePort();
   std::printf(
       "rigctl_bench: %s against mpsim (paced, latency %s ms), server on 127.0.0.1:%u, %g s windows; "
       "work files in %s\n",
@@ -289,7 +353,8 @@ int main(int argc, char** argv) {
   if (pipe(keys) != 0) return 2;
   const int out_fd = open((work + "/console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err_fd = open((work + "/console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const pid_t console = children.Start({{console_bin, "--rigctld", "127.0.0.1:" + std::to_string(port)},
+  const pid_t console = children.Start({{console_bin, "--rigctld", "127.0.0.1:" + std::to_string(port), "--flrig",
+                                         "127.0.0.1:" + std::to_string(flrig_port)},
                                         {"DISPLAY=:" + *display_number, "SDL_VIDEODRIVER=x11",
                                          "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty},
                                         keys[0],
@@ -331,6 +396,9 @@ int main(int argc, char** argv) {
   Polling one, twenty;
   const Span with_one = measure([&] { one = Poll(port, 1, seconds); });
   const Span with_many = measure([&] { twenty = Poll(port, many, seconds); });
+  Polling flrig_one, flrig_many;
+  const Span flrig_with_one = measure([&] { flrig_one = PollFlrig(flrig_port, 1, seconds); });
+  const Span flrig_with_many = measure([&] { flrig_many = PollFlrig(flrig_port, many, seconds); });
 
   // Writes at moments spread over the console's pass, each to a frequency of its own.
   struct Write {
@@ -410,6 +478,26 @@ int main(int argc, char** argv) {
       std::to_string(passes_many.size()));
   row("CPU of mpconsole (/proc/PID/stat)", Fixed(idle.cpu_percent, 2, " %"),
       Fixed(with_one.cpu_percent, 2, " %"), Fixed(with_many.cpu_percent, 2, " %"));
+  // Processor time a request costs beyond the console's own with no client.
+  auto per_request = [&](const Span& s, const Polling& p) {
+    if (p.latencies_us.empty()) return std::string("-");
+    const double extra_s = (s.cpu_percent - idle.cpu_percent) / 100 * (s.end_us - s.start_us) / 1e6;
+    return Fixed(extra_s * 1e6 / static_cast<double>(p.latencies_us.size()), 1, " us");
+  };
+  row("  CPU a read (beyond no client)", "", per_request(with_one, one), per_request(with_many, twenty));
+  std::printf("\n");
+  row("flrig door: rig.get_vfo, 20 a second", "", "1 client", many_label);
+  row("read latency, median", "", Fixed(Quantile(flrig_one.latencies_us, 0.5) / 1000, 3, " ms"),
+      Fixed(Quantile(flrig_many.latencies_us, 0.5) / 1000, 3, " ms"));
+  row("  99th percentile", "", Fixed(Quantile(flrig_one.latencies_us, 0.99) / 1000, 3, " ms"),
+      Fixed(Quantile(flrig_many.latencies_us, 0.99) / 1000, 3, " ms"));
+  row("  largest", "", Fixed(Quantile(flrig_one.latencies_us, 1) / 1000, 3, " ms"),
+      Fixed(Quantile(flrig_many.latencies_us, 1) / 1000, 3, " ms"));
+  row("reads answered (faults, timeouts, clients)", "", answered(flrig_one), answered(flrig_many));
+  row("CPU of mpconsole (/proc/PID/stat)", Fixed(idle.cpu_percent, 2, " %"), Fixed(flrig_with_one.cpu_percent, 2, " %"),
+      Fixed(flrig_with_many.cpu_percent, 2, " %"));
+  row("  CPU a read (beyond no client)", "", per_request(flrig_with_one, flrig_one),
+      per_request(flrig_with_many, flrig_many));
   std::printf("\n  write to wire (a client's F to its 0A command in mpsim's log), over %zu writes:\n",
               to_wire.size());
   std::printf("    median %s, 90th percentile %s, largest %s; answered RPRT 0: %zu of %zu, median %s\n",

@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick x11-utils
   libx11-dev
   tmux libhamlib-utils
+  libxmlrpc-c++8-dev libmicrohttpd-dev fldigi
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

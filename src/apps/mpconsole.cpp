@@ -18,6 +18,7 @@
 #include "console/program.h"
 #include "host/end_signals.h"
 #include "host/host_clock.h"
+#include "host/net/flrig_server.h"
 #include "host/net/rigctl_listener.h"
 #include "host/serial/closed_at_exit.h"
 #include "host/serial/host_ports.h"
@@ -38,6 +39,8 @@
 namespace {
 
 static_assert(std::char_traits<char>::length(console::kOpenServerNotice) <= mp::link::Notices::kWidth,
+              "the open-server notice fits the strip");
+static_assert(std::char_traits<char>::length(console::kOpenFlrigNotice) <= mp::link::Notices::kWidth,
               "the open-server notice fits the strip");
 
 // A fatal C++ error ends the program as an abort would look to the shell.
@@ -141,6 +144,24 @@ int main(int argc, char** argv) {
       pc.notices.post_standing(listening.why());
     }
   }
+  // The flrig XML-RPC server, on the same terms.
+  std::optional<host::FlrigServer> flrig;
+  if (options->flrig) {
+    host::FlrigServerSettings settings;
+    settings.address = options->flrig->address;
+    settings.port = options->flrig->port;
+    flrig.emplace(pc.radio_view, clock, settings);
+    if (flrig->start()) {
+      pc.machine.add_source(*flrig);
+      if (!options->flrig->loopback()) {
+        std::fprintf(stderr, "mpconsole: flrig on %s is reachable from other hosts, with no password\n",
+                     options->flrig->text().c_str());
+        pc.notices.post_standing(console::kOpenFlrigNotice);
+      }
+    } else {
+      pc.notices.post_standing(flrig->notice());
+    }
+  }
   // Closing the window is Q, at the next point where no command is partly on the line.
   window->set_close_action([&] { pc.machine.request_end([&] { console::QuitProgram(pc.g, pc.s); }); });
   // A window destroyed under the program ends it as a lost display does, with exit code 1,
@@ -155,6 +176,7 @@ int main(int argc, char** argv) {
   }
   end_signals.stop();
   if (rigctld) pc.machine.remove_source(*rigctld);
+  if (flrig) pc.machine.remove_source(*flrig);
   pc.machine.remove_source(terminal_keys);
   release_host();
   if (code == 1 && !pc.graphics.is_open()) std::fprintf(stderr, "mpconsole: %s\n", pc.graphics.failure().c_str());

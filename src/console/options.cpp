@@ -2,6 +2,24 @@
 
 namespace console {
 
+namespace {
+
+// The servers' flags: "--rigctld PORT" or "--rigctld=PORT".
+struct Server {
+  std::string_view flag;
+  std::optional<rigctl::ListenAddress> Options::*address;
+  uint16_t default_port;
+};
+constexpr Server kServers[] = {{"--rigctld", &Options::rigctld, 4532}, {"--flrig", &Options::flrig, 12345}};
+
+const Server* find_server(const std::string& arg) {
+  for (const Server& s : kServers)
+    if (arg == s.flag || (arg.size() > s.flag.size() && arg.starts_with(s.flag) && arg[s.flag.size()] == '=')) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string* error) {
   Options options;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -10,21 +28,24 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       options.help = true;
     } else if (arg == "--no-rigctld") {
       options.rigctld.reset();
-    } else if (arg == "--rigctld" || arg.rfind("--rigctld=", 0) == 0) {
+    } else if (arg == "--no-flrig") {
+      options.flrig.reset();
+    } else if (const Server* server = find_server(arg)) {
       std::string value;
-      if (arg == "--rigctld") {
+      if (arg == server->flag) {
         if (i + 1 == args.size()) {
-          *error = "--rigctld needs [ADDR:]PORT";
+          *error = std::string(server->flag) + " needs [ADDR:]PORT";
           return std::nullopt;
         }
         value = args[++i];
       } else {
-        value = arg.substr(std::string("--rigctld=").size());
+        value = arg.substr(server->flag.size() + 1);
       }
       std::string why;
-      options.rigctld = rigctl::parse_listen_address(value, &why);
-      if (!options.rigctld) {
-        *error = "--rigctld " + value + ": " + why;
+      auto& address = options.*(server->address);
+      address = rigctl::parse_listen_address(value, &why, server->default_port);
+      if (!address) {
+        *error = std::string(server->flag) + " " + value + ": " + why;
         return std::nullopt;
       }
     } else {
@@ -36,7 +57,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 }
 
 std::string usage_text() {
-  return "usage: mpconsole [--rigctld [ADDR:]PORT | --no-rigctld]\n"
+  return "usage: mpconsole [--rigctld [ADDR:]PORT | --no-rigctld] [--flrig [ADDR:]PORT | --no-flrig]\n"
          "\n"
          "The FT-1000MP console. It asks for the serial port on the terminal, then monitors the radio\n"
          "in its window. Ports: MPCONSOLE_COM1 .. MPCONSOLE_COM6 = a device path, sim or none.\n"
@@ -47,6 +68,10 @@ std::string usage_text() {
          "                         than loopback only on a network you trust: the protocol has no\n"
          "                         authentication.\n"
          "  --no-rigctld           no rig-control server\n"
+         "  --flrig [ADDR:]PORT    serve flrig clients (XML-RPC: fldigi, WSJT-X and Hamlib's FLRig\n"
+         "                         model 4) on this address and port; default 127.0.0.1:12345. The\n"
+         "                         same rules for other addresses: XML-RPC has no authentication.\n"
+         "  --no-flrig             no flrig server\n"
          "  --help                 this text\n";
 }
 

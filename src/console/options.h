@@ -9,12 +9,15 @@ namespace console {
 
 // The notice strip's word for a rig-control server beyond loopback.
 inline constexpr const char* kOpenServerNotice = "rigctld open to other hosts, no password";
+inline constexpr const char* kOpenFlrigNotice = "flrig open to other hosts, no password";
 
 // What the command line says.
 struct Options {
   bool help = false;
   // Where the rig-control server listens; empty when it is switched off.
   std::optional<rigctl::ListenAddress> rigctld = rigctl::ListenAddress{};
+  // Where the flrig XML-RPC server listens; empty when it is switched off.
+  std::optional<rigctl::ListenAddress> flrig = rigctl::ListenAddress{"127.0.0.1", 12345};
 };
 
 // The arguments after the program's name. Empty, with the reason in *error, when they are

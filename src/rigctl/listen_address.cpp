@@ -38,8 +38,9 @@ std::string ListenAddress::text() const {
   return (ipv6() ? "[" + address + "]" : address) + ":" + std::to_string(port);
 }
 
-std::optional<ListenAddress> parse_listen_address(std::string_view text, std::string* error) {
+std::optional<ListenAddress> parse_listen_address(std::string_view text, std::string* error, uint16_t default_port) {
   ListenAddress out;
+  out.port = default_port;
   std::optional<std::string_view> address, port = text;
   if (text.starts_with('[')) {
     const size_t close = text.find(']');

@@ -17,9 +17,9 @@ struct ListenAddress {
 };
 
 // "[ADDR:]PORT" as the operator gives it: "4533", "127.0.0.1:4533", "0.0.0.0:4532", "[::1]:4532",
-// or an IPv6 address alone ("::1", port 4532). IPv4 is dotted decimal without leading zeros
+// or an IPv6 address alone ("::1", the default port). IPv4 is dotted decimal without leading zeros
 // (which some read as octal) or "localhost"; without an address it stays loopback. Empty, with
 // the reason in *error, when the text is not one.
-std::optional<ListenAddress> parse_listen_address(std::string_view text, std::string* error);
+std::optional<ListenAddress> parse_listen_address(std::string_view text, std::string* error, uint16_t default_port = 4532);
 
 }  // namespace rigctl

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,8 +93,8 @@ class ConsoleSession : public ::testing::Test {
   }
 
   // mpconsole in a tmux pane, between two snapshots of the terminal's settings. Tests run side
-  // by side: the rig-control server stays off unless a test asks for its own port.
-  void StartConsole(const std::vector<std::string>& env, const std::string& args = "--no-rigctld") {
+  // by side: the servers stay off unless a test asks for its own port.
+  void StartConsole(const std::vector<std::string>& env, const std::string& args = "--no-rigctld --no-flrig") {
     std::ofstream script(path("run.sh"));
     for (const std::string& e : env) script << "export " << e << "\n";
     script << "stty -g > " << path("stty.before") << "\n"
@@ -337,6 +340,134 @@ TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
   EXPECT_EQ(ExitCode(30000), 0);
 }
 
+// XML-RPC over HTTP to a server on loopback: the whole answer, or empty.
+std::string XmlRpc(int port, const std::string& method, const std::string& params = "") {
+  const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>" + method + "</methodName>" + params +
+                           "</methodCall>";
+  const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const timeval limit{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char chunk[4096];
+    for (ssize_t n; (n = recv(fd, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return answer;
+}
+
+// Hamlib's FLRig client (rig model 4) reads and drives the radio through the console's door.
+TEST_F(ConsoleSession, HamlibsFlrigClientReadsAndDrivesTheRadioThroughTheConsole) {
+  if (!e2e::HaveProgram("rigctl")) GTEST_SKIP() << "rigctl is not installed (scripts/install-deps.sh)";
+  StartX();
+  StartSim();
+  const std::string server = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+  StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_},
+               "--no-rigctld --flrig " + server);
+  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
+  TypeInTerminal("1");
+  std::string window;
+  ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 30000)) << "no window";
+  ASSERT_TRUE(Shows(window, 255, 340, "CAT system activated", 14));
+
+  auto rigctl = [&](const std::vector<std::string>& commands) {
+    std::vector<std::string> argv = {"rigctl", "-m", "4", "-r", server};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    return e2e::Run(argv).out;
+  };
+  auto log_count = [&](const std::string& bytes) {
+    const std::string log = e2e::ReadFile(path("mpsim.log"));
+    size_t n = 0;
+    for (size_t at = log.find("rx " + bytes + " |"); at != std::string::npos; at = log.find("rx " + bytes + " |", at + 1)) ++n;
+    return n;
+  };
+  auto logged = [&](const std::string& bytes, size_t times = 1) {
+    return Eventually([&] { return log_count(bytes) >= times; }, 10000);
+  };
+  ASSERT_TRUE(Eventually([&] { return rigctl({"f"}) == "14195000\n"; }, 10000));
+  EXPECT_EQ(rigctl({"f", "m", "t", "s"}), "14195000\nUSB\n2400\n0\n0\nVFOA\n");
+
+  EXPECT_EQ(rigctl({"F", "7074000", "M", "USB", "2400", "T", "1", "t", "T", "0", "t", "S", "1", "VFOB"}), "1\n0\n");
+  EXPECT_TRUE(logged("00 74 70 00 0A"));
+  EXPECT_TRUE(logged("00 00 00 01 0C"));
+  EXPECT_TRUE(logged("00 00 00 01 0F"));
+  EXPECT_TRUE(logged("00 00 00 00 0F"));
+  EXPECT_TRUE(logged("00 00 00 01 01"));
+  EXPECT_TRUE(Shows(window, 430, 70, "7.074,00 kHz", 15));
+  EXPECT_TRUE(Shows(window, 255, 310, "split frequency operation", 14));
+  EXPECT_EQ(rigctl({"f", "m", "s"}), "7074000\nUSB\n2400\n1\nVFOB\n");
+
+  // A client that keys and goes without unkeying: its connection's end unkeys the radio.
+  rigctl({"T", "1"});
+  EXPECT_TRUE(logged("00 00 00 01 0F", 2));
+  EXPECT_TRUE(logged("00 00 00 00 0F", 2));
+
+  Key(window, "q");
+  EXPECT_EQ(ExitCode(30000), 0);
+}
+
+// fldigi's own flrig client, set up in a configuration directory of the test's own, driven
+// through fldigi's XML-RPC: it reads the radio's frequency, sets one, keys and unkeys.
+TEST_F(ConsoleSession, FldigiThroughItsFlrigClientReadsSetsAndKeysTheRadio) {
+  if (!e2e::HaveProgram("fldigi")) GTEST_SKIP() << "fldigi is not installed (scripts/install-deps.sh)";
+  StartX();
+  StartSim();
+  const int flrig_port = FreeLoopbackPort();
+  StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_},
+               "--no-rigctld --flrig 127.0.0.1:" + std::to_string(flrig_port));
+  ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
+  TypeInTerminal("1");
+  std::string window;
+  ASSERT_TRUE(Eventually([&] { return !(window = Window()).empty(); }, 30000)) << "no window";
+  ASSERT_TRUE(Shows(window, 255, 340, "CAT system activated", 14));
+
+  // A station set up (no first-run wizard), audio to a file (no sound server's error box),
+  // rig control through flrig at the console's port.
+  const std::string config = path("fldigi");
+  ASSERT_EQ(e2e::Run({"mkdir", "-p", config}).exit_code, 0);
+  std::ofstream(config + "/fldigi_def.xml")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FLDIGI_DEFS>\n<MYCALL>N0CALL</MYCALL>\n<MYNAME>test</MYNAME>\n"
+         "<MYQTH>here</MYQTH>\n<MYLOC>JO00AA</MYLOC>\n<AUDIOIO>3</AUDIOIO>\n<CONFIRMEXIT>0</CONFIRMEXIT>\n"
+         "<CHKUSEHAMLIBIS>0</CHKUSEHAMLIBIS>\n<CHKUSERIGCATIS>0</CHKUSERIGCATIS>\n<CHKUSEXMLRPCIS>0</CHKUSEXMLRPCIS>\n"
+         "<CLIENT_TO_FLRIG>1</CLIENT_TO_FLRIG>\n<FLRIG_IP_ADDRESS>127.0.0.1</FLRIG_IP_ADDRESS>\n"
+         "<FLRIG_IP_PORT>" << flrig_port << "</FLRIG_IP_PORT>\n</FLDIGI_DEFS>\n";
+  const int fldigi_port = FreeLoopbackPort();
+  e2e::SpawnOptions o = X();
+  o.stderr_file = path("fldigi.err");
+  const e2e::Spawned fldigi = e2e::Spawn({"fldigi", "--config-dir", config, "--home-dir", config,
+                                          "--xmlrpc-server-address", "127.0.0.1", "--xmlrpc-server-port",
+                                          std::to_string(fldigi_port)},
+                                         o);
+  auto frequency = [&] { return XmlRpc(fldigi_port, "main.get_frequency"); };
+  EXPECT_TRUE(Eventually([&] { return frequency().find("<double>14195000") != std::string::npos; }, 30000))
+      << frequency();
+
+  const size_t log_before = e2e::ReadFile(path("mpsim.log")).size();
+  auto logged = [&](const std::string& bytes) {
+    return Eventually(
+        [&] { return e2e::ReadFile(path("mpsim.log")).find("rx " + bytes + " |", log_before) != std::string::npos; },
+        10000);
+  };
+  XmlRpc(fldigi_port, "main.set_frequency", "<params><param><value><double>7074000</double></value></param></params>");
+  EXPECT_TRUE(logged("00 74 70 00 0A"));  // (fldigi's window covers the console's: no screenshot)
+  XmlRpc(fldigi_port, "main.tx");
+  EXPECT_TRUE(logged("00 00 00 01 0F"));
+  XmlRpc(fldigi_port, "main.rx");
+  EXPECT_TRUE(logged("00 00 00 00 0F"));
+  EXPECT_TRUE(Eventually([&] { return frequency().find("<double>7074000") != std::string::npos; }, 10000));
+
+  e2e::Stop(fldigi.pid);
+  Key(window, "q");
+  EXPECT_EQ(ExitCode(30000), 0);
+}
+
 // Every end of a monitoring console puts back the terminal and the radio's device as they were,
 // ends with its own exit code, and never cuts a command half-sent.
 enum class WindowEnd {
@@ -432,7 +563,7 @@ TEST(ConsoleNoDisplay, BgiErrorAfterThePortQuestionAndExitCodeOne) {
   ASSERT_GE(fd, 0);
   close(fd);
   o.stderr_file = err;
-  const e2e::Finished f = e2e::Run({MPCONSOLE_PATH, "--no-rigctld"}, o);
+  const e2e::Finished f = e2e::Run({MPCONSOLE_PATH, "--no-rigctld", "--no-flrig"}, o);
   const std::string stderr_text = e2e::ReadFile(err);
   unlink(err);
 
@@ -458,10 +589,14 @@ TEST(ConsoleCommandLine, BadValuesAreOneLineAndAnOpenServerIsSaid) {
     std::string stderr_start;
   };
   const std::string port = std::to_string(FreeLoopbackPort());
+  // Without a display the console ends at its window: the servers are up by then.
   const Case cases[] = {
       {{"--rigctld", "010.0.0.1:4532"}, 2, "mpconsole: --rigctld 010.0.0.1:4532: not an IP address"},
       {{"--rigctld", "[::1]:0"}, 2, "mpconsole: --rigctld [::1]:0: not a port number"},
       {{"--frobnicate"}, 2, "mpconsole: unknown argument --frobnicate"},
+      {{"--flrig", "12345x"}, 2, "mpconsole: --flrig 12345x: not a port number"},
+      {{"--no-rigctld", "--flrig", "0.0.0.0:" + port}, 1,
+       "mpconsole: flrig on 0.0.0.0:" + port + " is reachable from other hosts, with no password\n"},
       {{"--rigctld", "0.0.0.0:" + port}, 1,
        "mpconsole: rigctld on 0.0.0.0:" + port + " is reachable from other hosts, with no password\n"},
   };

@@ -1,0 +1,92 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/event_source.h"
+#include "rigctl/radio_view.h"
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+namespace host {
+
+class HostClock;
+
+struct FlrigServerSettings {
+  // Loopback unless the operator names another address: XML-RPC has no authentication.
+  std::string address = "127.0.0.1";
+  uint16_t port = 12345;  // 0: any free port
+  unsigned max_connections = 32;
+  // A connection that moves no byte for this long is closed: one idle, or one that takes none
+  // of its answers.
+  unsigned idle_s = 60;
+  size_t max_body_bytes = 64 * 1024;
+  size_t max_headers = 32;
+  // What a connection may hold of a request's head and its answer.
+  size_t connection_memory_bytes = 32 * 1024;
+};
+
+// The flrig XML-RPC door's HTTP side: POSTs to / or /RPC2 on the address and port set, each
+// connection's calls answered by its own flrig::Client. HTTP is libmicrohttpd's, run from the
+// main flow (poll()) with no threads of its own; an answer that waits for the radio suspends its
+// connection until it is ready. A watcher thread only waits for the library's epoll descriptor
+// to become ready and wakes the clock. What is not an XML-RPC request gets an HTTP error; a
+// Host naming something other than an address or localhost is refused (a browser page that a
+// name led to this host). Failing to listen is not fatal: start() says false and notice() why.
+class FlrigServer final : public pc::EventSource {
+ public:
+  FlrigServer(rigctl::RadioView& view, HostClock& clock, FlrigServerSettings settings = {});
+  ~FlrigServer() override;
+  FlrigServer(const FlrigServer&) = delete;
+  FlrigServer& operator=(const FlrigServer&) = delete;
+
+  bool start();
+  void poll() override;
+
+  // "flrig port 12345 already in use"; empty while listening.
+  const std::string& notice() const { return notice_; }
+  uint16_t port() const { return port_; }  // the one bound, once started
+
+  struct Request;  // one request's body and answer, the library's per-request context
+  struct Suspended {
+    Request* request;
+    MHD_Connection* connection;
+  };
+
+ private:
+  friend struct Handlers;
+
+  int listen_socket();
+  void publish_wait();
+  void watcher();
+  void stop_watcher();
+
+  rigctl::RadioView& view_;
+  HostClock& clock_;
+  const FlrigServerSettings settings_;
+  std::string notice_;
+  uint16_t port_ = 0;
+  MHD_Daemon* daemon_ = nullptr;
+  int epoll_fd_ = -1;
+  std::vector<Suspended> suspended_;
+  uint64_t closed_ = 0;  // connections closed so far
+  bool stopping_ = false;
+
+  std::atomic<bool> news_{true};  // set by the watcher, taken by poll()
+  // Shared with the watcher, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable polled_;
+  int watch_timeout_ms_ = -1;
+  uint64_t polls_ = 0;
+  bool stop_ = false;
+  int wake_fd_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace host
