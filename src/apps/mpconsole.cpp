@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
     settings.address = options->flrig->address;
     settings.port = options->flrig->port;
     flrig.emplace(pc.radio_view, clock, settings);
-    if (flrig->start()) {
+    const pc::Outcome flrig_listening = flrig->start();
+    if (flrig_listening) {
       pc.machine.add_source(*flrig);
       if (!options->flrig->loopback()) {
         std::fprintf(stderr, "mpconsole: flrig on %s is reachable from other hosts, with no password\n",
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
         pc.notices.post_standing(console::kOpenFlrigNotice);
       }
     } else {
-      pc.notices.post_standing(flrig->notice());
+      pc.notices.post_standing(flrig_listening.why());
     }
   }
   // Closing the window is Q, at the next point where no command is partly on the line.
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
   if (flrig) pc.machine.remove_source(*flrig);
   pc.machine.remove_source(terminal_keys);
   release_host();
-  if (code == 1 && !pc.graphics.is_open()) std::fprintf(stderr, "mpconsole: %s\n", pc.graphics.failure().c_str());
+  if (code == 1 && !pc.graphics.is_open())
+    std::fprintf(stderr, "mpconsole: %s\n", pc.graphics.failure().c_str());
   return code;
 }

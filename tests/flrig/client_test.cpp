@@ -15,9 +15,12 @@ using cat::Command;
 using Commands = std::vector<Command>;
 
 std::string call(const std::string& method, const std::string& params = "") {
-  return "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>" + method + "</methodName>\r\n" + params + "</methodCall>\r\n";
+  return "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>" + method + "</methodName>\r\n" + params +
+         "</methodCall>\r\n";
 }
-std::string param(const std::string& typed) { return "<params><param><value>" + typed + "</value></param></params>"; }
+std::string param(const std::string& typed) {
+  return "<params><param><value>" + typed + "</value></param></params>";
+}
 
 // The answer to one call, with the line free (the radio answering) while it waits.
 std::string answer(rigctl::RadioView& view, flrig::Client& client, const std::string& body, Commands* wire,
@@ -42,29 +45,43 @@ struct Case {
 const Case kCases[] = {
     {"the frequency as a string of Hz", call("rig.get_vfoA"), "<string>14195000</string>"},
     {"VFO B", call("rig.get_vfoB"), "<string>7050000</string>"},
-    {"Hamlib's client id before the call", "<?xml version=\"1.0\"?>\r\n<?clientid=\"hamlib(4242)\"?>\r\n" + call("rig.get_vfo").substr(23),
+    {"Hamlib's client id before the call",
+     "<?xml version=\"1.0\"?>\r\n<?clientid=\"hamlib(4242)\"?>\r\n" + call("rig.get_vfo").substr(23),
      "<string>14195000</string>"},
     {"the mode", call("rig.get_modeA"), "<string>USB</string>"},
     {"VFO B's mode", call("rig.get_modeB"), "<string>LSB</string>"},
     {"the sideband", call("rig.get_sideband"), "<string>U</string>"},
-    {"the bandwidth, one value", call("rig.get_bwA"), "<array><data>\n<value><string>2400</string></value>\n</data>"},
+    {"the bandwidth, one value", call("rig.get_bwA"),
+     "<array><data>\n<value><string>2400</string></value>\n</data>"},
     {"the main VFO is A", call("rig.get_AB"), "<string>A</string>"},
     {"split off", call("rig.get_split"), "<i4>0</i4>"},
     {"PTT off", call("rig.get_ptt"), "<i4>0</i4>"},
     {"the S-meter, 0 to 100 with S9 at 50", call("rig.get_smeter"), "<string>"},
     {"the modes as the radio's users know them", call("rig.get_modes"),
-     "<value><string>LSB</string></value>\n<value><string>USB</string></value>\n<value><string>CW-U</string></value>\n"
-     "<value><string>CW-L</string></value>\n<value><string>AM</string></value>\n<value><string>FM</string></value>\n"
-     "<value><string>RTTY-L</string></value>\n<value><string>RTTY-U</string></value>\n<value><string>PKT-L</string></value>\n"
+     "<value><string>LSB</string></value>\n<value><string>USB</string></value>\n<value><string>CW-U</"
+     "string></value>\n"
+     "<value><string>CW-L</string></value>\n<value><string>AM</string></value>\n<value><string>FM</string></"
+     "value>\n"
+     "<value><string>RTTY-L</string></value>\n<value><string>RTTY-U</string></value>\n<value><string>PKT-L</"
+     "string></value>\n"
      "<value><string>PKT-U</string></value>\n<value><string>PKT-FM</string></value>\n"},
-    {"a frequency rounded to 10 Hz", call("rig.set_vfoA", param("<double>14074055</double>")), "<i4>0</i4>",
+    {"a frequency rounded to 10 Hz",
+     call("rig.set_vfoA", param("<double>14074055</double>")),
+     "<i4>0</i4>",
      {{0x06, 0x74, 0x40, 0x01, 0x0A}}},
-    {"VFO B's frequency, as an int", call("rig.set_vfoB", param("<i4>3573000</i4>")), "<i4>0</i4>",
+    {"VFO B's frequency, as an int",
+     call("rig.set_vfoB", param("<i4>3573000</i4>")),
+     "<i4>0</i4>",
      {{0x00, 0x73, 0x35, 0x00, 0x8A}}},
-    {"fldigi's frequency", call("rig.set_vfo", param("<double>7074000.000000</double>")), "<i4>0</i4>",
+    {"fldigi's frequency",
+     call("rig.set_vfo", param("<double>7074000.000000</double>")),
+     "<i4>0</i4>",
      {{0x00, 0x74, 0x70, 0x00, 0x0A}}},
     {"CW on the lower side", call("rig.set_modeA", param("CW-L")), "<i4>0</i4>", {{0, 0, 0, 0x03, 0x0C}}},
-    {"fldigi's mode, typed", call("rig.set_mode", param("<string>PKT-L</string>")), "<i4>0</i4>", {{0, 0, 0, 0x0A, 0x0C}}},
+    {"fldigi's mode, typed",
+     call("rig.set_mode", param("<string>PKT-L</string>")),
+     "<i4>0</i4>",
+     {{0, 0, 0, 0x0A, 0x0C}}},
     {"VFO B's mode confirmed", call("rig.set_modeB", param("LSB")), "<i4>0</i4>"},
     {"VFO B's mode cannot be changed", call("rig.set_modeB", param("USB")), "<i4>-3</i4>"},
     {"a listed mode the radio cannot take", call("rig.set_modeA", param("PKT-U")), "<i4>-3</i4>"},
@@ -78,13 +95,18 @@ const Case kCases[] = {
     {"a string for a frequency", call("rig.set_vfoA", param("<string>14074000</string>")), "<i4>-2</i4>"},
     {"a frequency out of range", call("rig.set_vfoA", param("<double>31000000</double>")), "<i4>-2</i4>"},
     {"no parameter for a write", call("rig.set_ptt"), "<i4>-2</i4>"},
-    {"two parameters", call("rig.set_split", "<params><param><value><i4>1</i4></value></param><param><value><i4>1</i4></value></param></params>"),
+    {"two parameters",
+     call(
+         "rig.set_split",
+         "<params><param><value><i4>1</i4></value></param><param><value><i4>1</i4></value></param></params>"),
      "<i4>-2</i4>"},
     {"PTT 2", call("rig.set_ptt", param("<i4>2</i4>")), "<i4>-2</i4>"},
     {"a mode by another name", call("rig.set_modeA", param("CWR")), "<i4>-2</i4>"},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Calls : public ::testing::TestWithParam<Case> {};
 
@@ -112,7 +134,8 @@ TEST(Calls, ListMethodsNamesWhatIsServedAndNotWhatIsRefused) {
   flrig::Client client(view);
   Commands wire;
   const std::string out = answer(view, client, call("system.listMethods"), &wire);
-  for (const char* served : {"rig.get_vfoA", "rig.set_ptt", "rig.get_modes", "main.get_version", "system.listMethods"})
+  for (const char* served :
+       {"rig.get_vfoA", "rig.set_ptt", "rig.get_modes", "main.get_version", "system.listMethods"})
     EXPECT_NE(out.find(std::string("<string>") + served + "</string>"), std::string::npos) << served;
   for (const char* refused : {"rig.get_bws", "rig.set_bwA", "rig.get_notch"})
     EXPECT_EQ(out.find(refused), std::string::npos) << refused;

@@ -25,7 +25,8 @@ TEST(QuietDoor, WithNoClientTheWireIsAsWithoutTheServerByteForByte) {
   host::FlrigServerSettings settings;
   settings.port = 0;
   host::FlrigServer server(served.pc.radio_view, host_clock, settings);
-  ASSERT_TRUE(server.start()) << server.notice();
+  const pc::Outcome started = server.start();
+  ASSERT_TRUE(started) << started.why();
   served.machine.add_source(server);
   for (Rig* rig : {&served, &alone}) {
     rig->start();

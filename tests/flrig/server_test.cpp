@@ -3,14 +3,11 @@
 // connection that keyed the transmitter and goes unkeys it. The main flow is this test thread:
 // it waits on the real clock (woken by the server's watcher), polls the server and lets the
 // radio answer, as the console would between its exchanges.
-#include "host/net/flrig_server.h"
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "host/host_clock.h"
+#include "host/net/flrig_server.h"
 #include "rigctl/view_fixture.h"
 
 namespace {
@@ -28,11 +26,12 @@ constexpr auto kDeadline = std::chrono::seconds(10);
 
 std::string post(const std::string& body, const std::string& head = "Host: 127.0.0.1:12345\r\n",
                  const std::string& path = "/RPC2") {
-  return "POST " + path + " HTTP/1.1\r\n" + head + "Content-Type: text/xml\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+  return "POST " + path + " HTTP/1.1\r\n" + head +
+         "Content-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 std::string call(const std::string& method, const std::string& params = "") {
-  return "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>" + method + "</methodName>" + params + "</methodCall>\r\n";
+  return "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>" + method + "</methodName>" + params +
+         "</methodCall>\r\n";
 }
 const std::string kGetVfo = post(call("rig.get_vfoA"));
 
@@ -90,7 +89,8 @@ class Server : public ::testing::Test {
   }
   void start() {
     server = std::make_unique<host::FlrigServer>(view, clock, settings);
-    ASSERT_TRUE(server->start()) << server->notice();
+    const pc::Outcome started = server->start();
+    ASSERT_TRUE(started) << started.why();
   }
 
   // The main flow until done or the deadline: the clients send what they have, the server
@@ -143,31 +143,43 @@ const BadRequest kBadRequests[] = {
     {"not a POST", "GET /RPC2 HTTP/1.1\r\nHost: localhost\r\n\r\n", "HTTP/1.1 405"},
     {"another path", post(call("rig.get_vfoA"), "Host: localhost\r\n", "/index.html"), "HTTP/1.1 404"},
     {"a Host by name", post(call("rig.get_vfoA"), "Host: example.org:12345\r\n"), "HTTP/1.1 403"},
-    {"too many header fields", post(call("rig.get_vfoA"), std::string("Host: localhost\r\n") + [] {
-       std::string h;
-       for (int i = 0; i < 20; ++i) h += "X-Field-" + std::to_string(i) + ": x\r\n";
-       return h;
-     }()),
+    {"too many header fields",
+     post(
+         call("rig.get_vfoA"), std::string("Host: localhost\r\n") +
+                                   [] {
+                                     std::string h;
+                                     for (int i = 0; i < 20; ++i)
+                                       h += "X-Field-" + std::to_string(i) + ": x\r\n";
+                                     return h;
+                                   }()),
      "HTTP/1.1 431"},
-    {"a head larger than a connection may hold", post(call("rig.get_vfoA"), "X-Big: " + std::string(40000, 'x') + "\r\n"),
-     "HTTP/1.1 431"},
-    {"a body said to be huge", "POST /RPC2 HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000000\r\n\r\n<methodCall>",
+    {"a head larger than a connection may hold",
+     post(call("rig.get_vfoA"), "X-Big: " + std::string(40000, 'x') + "\r\n"), "HTTP/1.1 431"},
+    {"a body said to be huge",
+     "POST /RPC2 HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100000000\r\n\r\n<methodCall>",
      "HTTP/1.1 413"},
-    {"a huge body in chunks", "POST /RPC2 HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n" + [] {
-       std::string chunks;
-       for (int i = 0; i < 10; ++i) chunks += "400\r\n" + std::string(1024, 'x') + "\r\n";
-       return chunks + "0\r\n\r\n";
-     }(),
+    {"a huge body in chunks",
+     "POST /RPC2 HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n" +
+         [] {
+           std::string chunks;
+           for (int i = 0; i < 10; ++i) chunks += "400\r\n" + std::string(1024, 'x') + "\r\n";
+           return chunks + "0\r\n\r\n";
+         }(),
      "HTTP/1.1 413"},
-    {"not HTTP", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 garbage\r\n\r\n", 24), "HTTP/1.1 400"},
+    {"not HTTP", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 garbage\r\n\r\n", 24),
+     "HTTP/1.1 400"},
     {"a body that is not XML", post("this is not XML"), "HTTP/1.1 200", "<i4>-5</i4>"},
-    {"an unknown method", post(call("rig.frobnicate")), "HTTP/1.1 200", "rig.frobnicate: unknown method name"},
-    {"a value of the wrong type", post(call("rig.set_ptt", "<params><param><value><string>on</string></value></param></params>")),
+    {"an unknown method", post(call("rig.frobnicate")), "HTTP/1.1 200",
+     "rig.frobnicate: unknown method name"},
+    {"a value of the wrong type",
+     post(call("rig.set_ptt", "<params><param><value><string>on</string></value></param></params>")),
      "HTTP/1.1 200", "<i4>-2</i4>"},
     {"a method the radio cannot do", post(call("rig.get_notch")), "HTTP/1.1 200", "<i4>-3</i4>"},
 };
 
-void PrintTo(const BadRequest& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const BadRequest& r, std::ostream* os) {
+  *os << r.name;
+}
 
 class BadRequests : public Server, public ::testing::WithParamInterface<BadRequest> {};
 
@@ -194,8 +206,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BadRequests, ::testing::ValuesIn(kBadRequests), 
 TEST_F(Server, HamlibsRequestsAreAnsweredOnOneConnection) {
   start();
   const std::string hamlib = "Host: :12345\r\nUser-Agent: XMLRPC++ 0.8\r\n";
-  auto with_id = [](std::string body) { return body.insert(body.find("<methodCall>"), "<?clientid=\"hamlib(77)\"?>\r\n"); };
-  Client& c = connect(post(with_id(call("rig.get_vfoA")), hamlib) + post(with_id(call("rig.get_modeA")), hamlib));
+  auto with_id = [](std::string body) {
+    return body.insert(body.find("<methodCall>"), "<?clientid=\"hamlib(77)\"?>\r\n");
+  };
+  Client& c =
+      connect(post(with_id(call("rig.get_vfoA")), hamlib) + post(with_id(call("rig.get_modeA")), hamlib));
   ASSERT_TRUE(run_until([&] { return c.received.find("USB") != std::string::npos; })) << c.received;
   EXPECT_NE(c.received.find("<string>14195000</string>"), std::string::npos);
   EXPECT_FALSE(c.closed);
@@ -245,8 +260,9 @@ TEST_F(Server, APortTakenIsSaidAndNotFatal) {
   start();
   settings.port = server->port();
   host::FlrigServer second(view, clock, settings);
-  EXPECT_FALSE(second.start());
-  EXPECT_EQ(second.notice(), "flrig port " + std::to_string(settings.port) + " already in use");
+  const pc::Outcome taken = second.start();
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(taken.why(), "flrig port " + std::to_string(settings.port) + " already in use");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace host {
 
 struct FlrigServer::Request {
   std::string body;
-  bool refused = false;  // answered with an HTTP error
+  bool refused = false;    // answered with an HTTP error
   bool too_large = false;  // a body over the limit, read and dropped: answered at its end
   std::optional<std::string> answer;
 };
@@ -35,7 +35,9 @@ constexpr int kBacklog = 16;
 // While an answer waits for the radio: how often the main flow looks again.
 constexpr int kWaitingWakeMs = 20;
 
-void set_int_option(int fd, int level, int name, int value) { setsockopt(fd, level, name, &value, sizeof value); }
+void set_int_option(int fd, int level, int name, int value) {
+  setsockopt(fd, level, name, &value, sizeof value);
+}
 
 // The Host header's host: none, empty (Hamlib sends ":12345"), localhost, or an address.
 // A name would be a browser led here by a name that points at this host.
@@ -54,7 +56,8 @@ bool host_allowed(const char* header) {
 }
 
 MHD_Result queue(MHD_Connection* c, unsigned status, const std::string& text, const char* type) {
-  MHD_Response* r = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+  MHD_Response* r =
+      MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
   if (!r) return MHD_NO;
   MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
   const MHD_Result queued = MHD_queue_response(c, status, r);
@@ -68,7 +71,8 @@ MHD_Result refuse(FlrigServer::Request& r, MHD_Connection* c, unsigned status, c
 }
 
 flrig::Client& client_of(MHD_Connection* c) {
-  return *static_cast<flrig::Client*>(MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
+  return *static_cast<flrig::Client*>(
+      MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
 }
 
 }  // namespace
@@ -88,7 +92,8 @@ struct Handlers {
         return refuse(*r, c, MHD_HTTP_METHOD_NOT_ALLOWED, "XML-RPC calls are POSTs");
       if (std::strcmp(url, "/") != 0 && std::strcmp(url, "/RPC2") != 0)
         return refuse(*r, c, MHD_HTTP_NOT_FOUND, "XML-RPC calls go to /RPC2");
-      if (static_cast<size_t>(MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr)) > self.settings_.max_headers)
+      if (static_cast<size_t>(MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr)) >
+          self.settings_.max_headers)
         return refuse(*r, c, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "too many header fields");
       if (!host_allowed(MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST)))
         return refuse(*r, c, MHD_HTTP_FORBIDDEN, "Host is not this host's address");
@@ -133,7 +138,8 @@ struct Handlers {
   }
 
   // A connection's client lives as long as it: its going unkeys a transmitter it keyed.
-  static void connection(void* cls, MHD_Connection*, void** socket_context, MHD_ConnectionNotificationCode code) {
+  static void connection(void* cls, MHD_Connection*, void** socket_context,
+                         MHD_ConnectionNotificationCode code) {
     auto& self = *static_cast<FlrigServer*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       *socket_context = new flrig::Client(self.view_);
@@ -185,50 +191,50 @@ int FlrigServer::listen_socket() {
     size = sizeof a4;
   }
   if (!parsed) {
-    notice_ = "flrig: no such address " + settings_.address;
+    why_ = "flrig: no such address " + settings_.address;
     return -1;
   }
   const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    notice_ = where + ": " + std::strerror(errno);
+    why_ = where + ": " + std::strerror(errno);
     return -1;
   }
-  set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);  // a restart need not wait out TIME_WAIT
+  set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);             // a restart need not wait out TIME_WAIT
   if (ipv6) set_int_option(fd, IPPROTO_IPV6, IPV6_V6ONLY, 1);  // "::" is IPv6 only, as named
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, kBacklog) != 0) {
     const int err = errno;
     ::close(fd);
-    notice_ = err == EADDRINUSE ? "flrig port " + std::to_string(settings_.port) + " already in use"
-                                : where + ": " + std::strerror(err);
+    why_ = err == EADDRINUSE ? "flrig port " + std::to_string(settings_.port) + " already in use"
+                             : where + ": " + std::strerror(err);
     return -1;
   }
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port : reinterpret_cast<sockaddr_in&>(address).sin_port);
+  port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                     : reinterpret_cast<sockaddr_in&>(address).sin_port);
   return fd;
 }
 
-bool FlrigServer::start() {
+pc::Outcome FlrigServer::start() {
   const int fd = listen_socket();
-  if (fd < 0) return false;
+  if (fd < 0) return pc::Outcome::failed(why_);
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   const bool ipv6 = settings_.address.find(':') != std::string::npos;
   const unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | (ipv6 ? MHD_USE_IPv6 : 0);
   if (wake_fd_ >= 0) {
-    daemon_ = MHD_start_daemon(
-        flags, 0, nullptr, nullptr, &Handlers::access, this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT,
-        settings_.max_connections, MHD_OPTION_CONNECTION_TIMEOUT, settings_.idle_s, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        settings_.connection_memory_bytes, MHD_OPTION_NOTIFY_COMPLETED, &Handlers::completed, this,
-        MHD_OPTION_NOTIFY_CONNECTION, &Handlers::connection, this, MHD_OPTION_END);
+    daemon_ =
+        MHD_start_daemon(flags, 0, nullptr, nullptr, &Handlers::access, this, MHD_OPTION_LISTEN_SOCKET, fd,
+                         MHD_OPTION_CONNECTION_LIMIT, settings_.max_connections,
+                         MHD_OPTION_CONNECTION_TIMEOUT, settings_.idle_s, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                         settings_.connection_memory_bytes, MHD_OPTION_NOTIFY_COMPLETED, &Handlers::completed,
+                         this, MHD_OPTION_NOTIFY_CONNECTION, &Handlers::connection, this, MHD_OPTION_END);
   }
   if (!daemon_) {
     ::close(fd);
-    notice_ = "flrig: the HTTP server did not start";
-    return false;
+    return pc::Outcome::failed("flrig: the HTTP server did not start");
   }
   epoll_fd_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd;
-  notice_.clear();
   thread_ = std::thread(&FlrigServer::watcher, this);
-  return true;
+  return pc::Outcome::done();
 }
 
 void FlrigServer::poll() {

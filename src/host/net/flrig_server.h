@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/event_source.h"
+#include "pc/outcome.h"
 #include "rigctl/radio_view.h"
 
 struct MHD_Daemon;
@@ -38,7 +39,7 @@ struct FlrigServerSettings {
 // connection until it is ready. A watcher thread only waits for the library's epoll descriptor
 // to become ready and wakes the clock. What is not an XML-RPC request gets an HTTP error; a
 // Host naming something other than an address or localhost is refused (a browser page that a
-// name led to this host). Failing to listen is not fatal: start() says false and notice() why.
+// name led to this host). Failing to listen is not fatal: start() says why.
 class FlrigServer final : public pc::EventSource {
  public:
   FlrigServer(rigctl::RadioView& view, HostClock& clock, FlrigServerSettings settings = {});
@@ -46,11 +47,10 @@ class FlrigServer final : public pc::EventSource {
   FlrigServer(const FlrigServer&) = delete;
   FlrigServer& operator=(const FlrigServer&) = delete;
 
-  bool start();
+  pc::Outcome start();
   void poll() override;
 
   // "flrig port 12345 already in use"; empty while listening.
-  const std::string& notice() const { return notice_; }
   uint16_t port() const { return port_; }  // the one bound, once started
 
   struct Request;  // one request's body and answer, the library's per-request context
@@ -70,7 +70,7 @@ class FlrigServer final : public pc::EventSource {
   rigctl::RadioView& view_;
   HostClock& clock_;
   const FlrigServerSettings settings_;
-  std::string notice_;
+  std::string why_;  // of a failed listen
   uint16_t port_ = 0;
   MHD_Daemon* daemon_ = nullptr;
   int epoll_fd_ = -1;
