@@ -1,6 +1,6 @@
 // The server's TCP side on loopback: several clients at once, garbage, a flood from a client
 // that never reads, clients that vanish, more clients than allowed. The main flow is this test
-// thread: it waits on the real clock (woken by the listener's watcher), polls the listener and
+// thread: it waits on the real clock (woken by the clients' sockets), polls the listener and
 // drains the writes as the console would between its exchanges.
 #include "host/net/rigctl_listener.h"
 
@@ -153,7 +153,7 @@ class ListenerTable : public ::testing::TestWithParam<Scenario> {
     settings.stall_us = 300'000;
   }
 
-  // The main flow: wait (woken by the watcher), poll, drain the writes; until done or the
+  // The main flow: wait (woken by the sockets), poll, drain the writes; until done or the
   // deadline.
   // `send` sends the clients' next pieces and says whether more are to come (then the loop
   // goes round again at once).
@@ -167,7 +167,8 @@ class ListenerTable : public ::testing::TestWithParam<Scenario> {
         if (!rigctl::item_read_by(c)) wire.push_back(c);
       for (auto& c : clients) c->read_some();
       if (done()) return true;
-      if (!more) clock.wait_until(clock.now_us() + 1'000'000);
+      // As the machine waits: until a client's socket is ready or the listener's next time.
+      if (!more) clock.wait_until(std::min(clock.now_us() + 1'000'000, listener->next_event_us()));
     }
     return done();
   }
