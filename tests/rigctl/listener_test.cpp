@@ -27,6 +27,7 @@ namespace {
 using Commands = std::vector<cat::Command>;
 
 constexpr auto kDeadline = std::chrono::seconds(10);
+constexpr uint64_t kLongUs = 10'000'000;
 const cat::Command kPttOn{0, 0, 0, 1, 0x0F}, kPttOff{0, 0, 0, 0, 0x0F};
 
 // How a client's conversation ends.
@@ -291,6 +292,35 @@ TEST_F(ListenerTable, ServesOnIpv6Loopback) {
   ASSERT_TRUE(run_until([&] { return listener->connections() == 1; }));
   EXPECT_TRUE(clients[0]->send_some("f\n"));
   EXPECT_TRUE(run_until([&] { return clients[0]->received == "14195000\n"; })) << clients[0]->received;
+}
+
+// A line waiting for the radio leaves the client's next lines in its socket; they end no wait
+// meanwhile, and are read once the radio has answered.
+TEST_F(ListenerTable, LinesHeldInTheSocketWhileOneWaitsForTheRadioEndNoWait) {
+  rigctl::RadioView unread;  // nothing read yet: every line waits for the radio
+  listener = std::make_unique<host::RigctlListener>(unread, clock, settings);
+  ASSERT_TRUE(listener->start());
+  clients.push_back(std::make_unique<TestClient>(listener->port()));
+  const auto main_flow_once = [&] {
+    clock.wait_until(std::min(clock.now_us() + 100'000, listener->next_event_us()));
+    listener->poll();
+  };
+  for (const uint64_t until = clock.now_us() + kLongUs; listener->connections() == 0 && clock.now_us() < until;)
+    main_flow_once();
+  ASSERT_TRUE(clients[0]->send_some("f\n"));
+  for (const uint64_t until = clock.now_us() + 20'000; clock.now_us() < until;) main_flow_once();
+  ASSERT_TRUE(clients[0]->send_some("m\n"));
+  int waits = 0;
+  for (const uint64_t until = clock.now_us() + 200'000; clock.now_us() < until && waits < 10'000; ++waits)
+    main_flow_once();
+  EXPECT_LT(waits, 50) << "the held line ended every wait";
+  read_everything(unread, clock.now_us());
+  for (const uint64_t until = clock.now_us() + kLongUs; clients[0]->received.size() < 18 && clock.now_us() < until;) {
+    main_flow_once();
+    clients[0]->read_some();
+  }
+  EXPECT_EQ(clients[0]->received, "14195000\nUSB\n2400\n");
+  listener.reset();  // before the view its sessions read
 }
 
 TEST(RigctlListener, APortAlreadyTakenIsANoticeNotAnEnd) {
