@@ -24,6 +24,8 @@ constexpr int kBacklog = 16;
 constexpr uint64_t kAcceptPauseUs = 1'000'000;
 // While a client's line waits for the radio: how often the main flow looks again at least.
 constexpr uint64_t kWaitingWakeUs = 20'000;
+// While a client's answers are on their way: how often its socket is asked how far they are.
+constexpr uint64_t kProgressCheckUs = 1'000'000;
 // A peer that has gone without a word (cable pulled, machine off) is noticed in about 25 s.
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 5, kKeepCount = 3;
 
@@ -99,7 +101,7 @@ void RigctlListener::poll() {
   waiting_ = false;
   due_us_ = pc::kNever;
   for (auto& c : connections_) {
-    if (c->ready != 0 || c->session->waiting() || (c->pending && now - c->moved_us > settings_.stall_us)) {
+    if (c->ready != 0 || c->session->waiting() || (c->pending && now >= progress_due_us(*c))) {
       if (!serve(*c, now)) {
         drop(*c);
         c.reset();
@@ -107,7 +109,7 @@ void RigctlListener::poll() {
       }
     }
     waiting_ = waiting_ || c->session->waiting();
-    if (c->pending) due_us_ = std::min(due_us_, c->moved_us + settings_.stall_us + 1);
+    if (c->pending) due_us_ = std::min(due_us_, progress_due_us(*c));
   }
   std::erase(connections_, nullptr);
 }
@@ -234,7 +236,18 @@ bool RigctlListener::write_to(ClientSocket& c) {
   return true;
 }
 
+// The socket is asked what the client has acknowledged at most once a kProgressCheckUs while
+// its answers are all handed over, and when its stall time has come; meanwhile what was handed
+// counts as on its way.
 void RigctlListener::note_progress(ClientSocket& c, uint64_t now_us) {
+  if (c.output.empty() && now_us - c.checked_us < kProgressCheckUs && now_us - c.moved_us <= settings_.stall_us) {
+    if (!c.pending && c.handed != c.acked) {
+      c.pending = true;
+      c.moved_us = now_us;
+    }
+    return;
+  }
+  c.checked_us = now_us;
   int unacked = 0;  // in the socket, not yet acknowledged by the client's side
   if (ioctl(c.fd, SIOCOUTQ, &unacked) != 0) unacked = 0;
   const uint64_t acked = c.handed - static_cast<uint64_t>(std::max(unacked, 0));
@@ -242,6 +255,10 @@ void RigctlListener::note_progress(ClientSocket& c, uint64_t now_us) {
   c.pending = !c.output.empty() || unacked > 0;
   if (!was_pending || !c.pending || acked != c.acked) c.moved_us = now_us;
   c.acked = acked;
+}
+
+uint64_t RigctlListener::progress_due_us(const ClientSocket& c) const {
+  return std::min(c.moved_us + settings_.stall_us + 1, c.checked_us + kProgressCheckUs);
 }
 
 bool RigctlListener::healthy(const ClientSocket& c, uint64_t now_us) const {

@@ -72,6 +72,7 @@ class RigctlListener final : public pc::EventSource {
     uint64_t acked = 0;     // of those, the ones the client's side has acknowledged
     bool pending = false;   // answers not yet with the client
     uint64_t moved_us = 0;  // when its answers last moved on, or began to wait
+    uint64_t checked_us = 0;  // when the socket was last asked how far they are
     short ready = 0;        // what the clock's wait saw on its socket, not yet acted on
     short watched = 0;      // what the clock watches its socket for
   };
@@ -84,6 +85,7 @@ class RigctlListener final : public pc::EventSource {
   bool read_from(ClientSocket& c, uint64_t now_us);
   bool write_to(ClientSocket& c);
   void note_progress(ClientSocket& c, uint64_t now_us);
+  uint64_t progress_due_us(const ClientSocket& c) const;
   bool healthy(const ClientSocket& c, uint64_t now_us) const;
   void drop(ClientSocket& c);
   // Readable while its session can take more; writable while answers wait for room.
