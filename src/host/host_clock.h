@@ -59,8 +59,9 @@ class HostClock final : public pc::Clock {
 
   // A descriptor that the main flow reads when it is ready: `ready` runs in the wait (or a look)
   // that saw it, in the main flow, with what was seen as poll()'s revents (POLLIN, POLLOUT,
-  // POLLHUP, POLLERR). It takes in or notes what is there and returns; it must not watch or
-  // unwatch. Readiness is level-triggered: what the call leaves unread ends the next wait at once.
+  // POLLHUP, POLLERR). It takes in or notes what is there and returns; it may change what its
+  // descriptor is watched for, but must not watch or unwatch. Readiness is level-triggered: what
+  // the call leaves unread ends the next wait at once.
   using ReadyCall = std::function<void(short revents)>;
   // `events`: POLLIN, POLLOUT or both; 0 registers it without watching (see watch_for). False
   // (errno set) when the kernel cannot watch this kind of descriptor (a regular file): the
