@@ -29,7 +29,7 @@ void keep_timers_exact() {
 
 // Watches the descriptor's input in the set. The lines are told epoll's bits as poll()'s,
 // which are the same on Linux.
-static_assert(EPOLLIN == POLLIN && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR);
+static_assert(EPOLLIN == POLLIN && EPOLLOUT == POLLOUT && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR);
 bool add(int set_fd, int fd) {
   epoll_event event{};
   event.events = EPOLLIN;
@@ -37,12 +37,24 @@ bool add(int set_fd, int fd) {
   return ::epoll_ctl(set_fd, EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
+// A watched descriptor's tag in the sets: above every fd, so that the two never meet.
+constexpr uint64_t kFirstWatchId = uint64_t{1} << 32;
+constexpr int kEventsAWait = 32;
+
+epoll_event watch_event(short events, uint64_t id) {
+  epoll_event event{};
+  event.events = static_cast<uint32_t>(events);
+  event.data.u64 = id;
+  return event;
+}
+
 }  // namespace
 
 HostClock::HostClock()
     : wake_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       all_fd_(::epoll_create1(EPOLL_CLOEXEC)),
-      quiet_fd_(::epoll_create1(EPOLL_CLOEXEC)) {
+      quiet_fd_(::epoll_create1(EPOLL_CLOEXEC)),
+      next_watch_id_(kFirstWatchId) {
   if (wake_fd_ < 0 || all_fd_ < 0 || quiet_fd_ < 0 || !add(all_fd_, wake_fd_) || !add(quiet_fd_, wake_fd_)) {
     const int err = errno;
     for (const int fd : {wake_fd_, all_fd_, quiet_fd_}) {
@@ -99,13 +111,15 @@ void HostClock::wait(uint64_t deadline_us, bool lines_end_it) {
     timeout = {static_cast<time_t>(span / 1'000'000'000u), static_cast<long>(span % 1'000'000'000u)};
     timeout_or_none = &timeout;
   }
-  epoll_event events[8];
-  const int ready = ::epoll_pwait2(lines_end_it ? all_fd_ : quiet_fd_, events, 8, timeout_or_none, nullptr);
+  epoll_event events[kEventsAWait];
+  const int ready = ::epoll_pwait2(lines_end_it ? all_fd_ : quiet_fd_, events, kEventsAWait, timeout_or_none, nullptr);
+  looked_ns_ = now_ns();
   // Input on a line that shows only once the deadline has passed is left to the next wait,
   // which finds it at once: as far as the clock can tell it came at the deadline, and a caller
   // that looks at its deadline for what came before (the transmitter just empty) must not count it.
   bool participant_ready = false;
   for (int i = 0; i < ready; ++i) {
+    if (events[i].data.u64 >= kFirstWatchId) continue;  // their calls run below
     const int fd = events[i].data.fd;
     if (fd == wake_fd_) {
       uint64_t wakes = 0;
@@ -124,7 +138,86 @@ void HostClock::wait(uint64_t deadline_us, bool lines_end_it) {
   if (!lines_end_it) {
     for (Line& line : lines_) line.events = static_cast<short>(line.events | POLLIN);
   }
+  run_ready_calls(events, ready);
   if (participant_) participant_->after_wait(participant_ready);
+}
+
+void HostClock::run_ready_calls(const epoll_event* events, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint64_t id = events[i].data.u64;
+    if (id < kFirstWatchId) continue;
+    // Found by its tag: one unwatched since the wait saw it (or its fd reused) is passed over.
+    for (const Watch& w : watches_) {
+      if (w.id == id) {
+        w.ready(static_cast<short>(events[i].events));
+        break;
+      }
+    }
+  }
+}
+
+bool HostClock::register_watch(int fd, short events, uint64_t id) {
+  if (events == 0) return true;
+  epoll_event event = watch_event(events, id);
+  if (::epoll_ctl(all_fd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
+  event = watch_event(events, id);
+  if (::epoll_ctl(quiet_fd_, EPOLL_CTL_ADD, fd, &event) == 0) return true;
+  const int err = errno;
+  ::epoll_ctl(all_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  errno = err;
+  return false;
+}
+
+void HostClock::forget_watch(int fd, short events) {
+  if (events == 0) return;
+  ::epoll_ctl(all_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  ::epoll_ctl(quiet_fd_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+bool HostClock::watch(int fd, short events, ReadyCall ready) {
+  unwatch(fd);
+  const uint64_t id = next_watch_id_++;
+  if (!register_watch(fd, events, id)) return false;
+  watches_.push_back({fd, events, id, std::move(ready)});
+  return true;
+}
+
+void HostClock::watch_for(int fd, short events) {
+  for (Watch& w : watches_) {
+    if (w.fd != fd || w.events == events) continue;
+    if (w.events != 0 && events != 0) {
+      epoll_event event = watch_event(events, w.id);
+      ::epoll_ctl(all_fd_, EPOLL_CTL_MOD, fd, &event);
+      event = watch_event(events, w.id);
+      ::epoll_ctl(quiet_fd_, EPOLL_CTL_MOD, fd, &event);
+    } else {
+      forget_watch(fd, w.events);
+      register_watch(fd, events, w.id);
+    }
+    w.events = events;
+  }
+}
+
+void HostClock::unwatch(int fd) {
+  std::erase_if(watches_, [&](const Watch& w) {
+    if (w.fd != fd) return false;
+    // One closed already has left the sets by itself.
+    forget_watch(fd, w.events);
+    return true;
+  });
+}
+
+void HostClock::look() {
+  if (watches_.empty()) return;
+  const uint64_t now = now_ns();
+  if (now - looked_ns_ < kLookUs * 1000) return;
+  looked_ns_ = now;
+  epoll_event events[kEventsAWait];
+  const timespec at_once{};
+  // The quiet set holds every watched descriptor; the lines, the wake and the window's
+  // connection are left for the next wait, which finds them as they are.
+  const int ready = ::epoll_pwait2(quiet_fd_, events, kEventsAWait, &at_once, nullptr);
+  run_ready_calls(events, ready);
 }
 
 void HostClock::watch_line(int fd) {

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pc/clock.h"
+
+struct epoll_event;
 
 namespace host {
 
@@ -21,13 +24,14 @@ class WaitParticipant {
   virtual void after_wait(bool fd_ready) = 0;
 };
 
-// The real clock. Its wait returns at the deadline to the microsecond, or at once when a
-// serial line's descriptor has input, a host thread calls wake() (a key from the terminal, a
-// signal) or the participant's descriptor has input. A doze is the same wait without the
-// serial lines. It sleeps in the kernel meanwhile: no polling. The descriptors stay registered
-// with the kernel between waits (epoll), so that a wait costs little more than the sleep. Made
-// in the main flow: that thread's timed waits, its own and any other, end at their deadline
-// instead of the kernel's grouping slack.
+// The real clock, and the program's one wait for the world. Its wait returns at the deadline to
+// the microsecond, or at once when a serial line's descriptor has input, a watched descriptor (the
+// terminal's keys, the network doors' sockets) is ready, wake() is called (a signal) or the
+// participant's descriptor has input. A doze is the same wait without the serial lines. It sleeps
+// in the kernel meanwhile: no polling, no threads. The descriptors stay registered with the
+// kernel between waits (epoll), so that a wait costs little more than the sleep. Made in the main
+// flow: that thread's timed waits, its own and any other, end at their deadline instead of the
+// kernel's grouping slack.
 class HostClock final : public pc::Clock {
  public:
   HostClock();
@@ -53,9 +57,32 @@ class HostClock final : public pc::Clock {
   // nothing, so that the line need not read.
   short take_line_events(int fd);
 
+  // A descriptor that the main flow reads when it is ready: `ready` runs in the wait (or a look)
+  // that saw it, in the main flow, with what was seen as poll()'s revents (POLLIN, POLLOUT,
+  // POLLHUP, POLLERR). It takes in or notes what is there and returns; it may change what its
+  // descriptor is watched for, but must not watch or unwatch. Readiness is level-triggered: what
+  // the call leaves unread ends the next wait at once.
+  using ReadyCall = std::function<void(short revents)>;
+  // `events`: POLLIN, POLLOUT or both; 0 registers it without watching (see watch_for). False
+  // (errno set) when the kernel cannot watch this kind of descriptor (a regular file): the
+  // caller then reads it at every look. From the main flow only, as are the two below.
+  bool watch(int fd, short events, ReadyCall ready);
+  // What to watch it for from now. 0 takes it out of the wait altogether, hang-ups and errors
+  // too, for a descriptor whose input is to stay where it is for a while.
+  void watch_for(int fd, short events);
+  void unwatch(int fd);
+  // Runs the ready calls for what the watched descriptors have now, without waiting: for the
+  // points where the program looks for input (a key check), so that a stretch of work with no
+  // wait still sees it. Cheap when a wait or a look has just ended: at most one look a kLookUs.
+  static constexpr uint64_t kLookUs = 1'000;
+  void look();
+
  private:
   void wait(uint64_t deadline_us, bool lines_end_it);
   void follow_participant_fd();
+  bool register_watch(int fd, short events, uint64_t id);
+  void forget_watch(int fd, short events);
+  void run_ready_calls(const epoll_event* events, int count);
 
   struct Line {
     int fd;
@@ -68,6 +95,16 @@ class HostClock final : public pc::Clock {
   WaitParticipant* participant_ = nullptr;
   int participant_fd_ = -1;  // as registered in both sets
   std::vector<Line> lines_;
+
+  struct Watch {
+    int fd;
+    short events;  // as registered with the kernel; 0: not in the sets
+    uint64_t id;   // epoll's tag for it, never an fd and never used twice
+    ReadyCall ready;
+  };
+  std::vector<Watch> watches_;
+  uint64_t next_watch_id_;
+  uint64_t looked_ns_ = 0;  // when a wait or a look last ended
 };
 
 }  // namespace host

@@ -4,7 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -146,6 +150,72 @@ TEST(HostClock, AWatchedLineEndsAWaitButNotADozeAndItsInputIsToldToTheLine) {
   EXPECT_EQ(clock.take_line_events(line[0]), POLLIN);
   close(line[0]);
   close(line[1]);
+}
+
+// A socket or terminal of the host's, played by a pipe: its call runs in the wait that saw it,
+// a doze included, and what the call leaves unread ends the next wait as well.
+TEST(HostClock, AWatchedDescriptorsCallRunsInTheWaitThatSawItAndInALook) {
+  host::HostClock clock;
+  int door[2];
+  ASSERT_EQ(pipe(door), 0);
+  std::vector<short> seen;
+  ASSERT_TRUE(clock.watch(door[0], POLLIN, [&](short revents) { seen.push_back(revents); }));
+
+  for (const bool doze : {false, true}) {
+    std::thread client([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(write(door[1], "f", 1), 1);
+    });
+    const uint64_t start = clock.now_us();
+    doze ? clock.doze_until(start + kLongUs) : clock.wait_until(start + kLongUs);
+    EXPECT_LT(clock.now_us() - start, kLongUs / 2) << (doze ? "doze" : "wait");
+    client.join();
+    char byte = 0;
+    EXPECT_EQ(read(door[0], &byte, 1), 1);
+  }
+  EXPECT_EQ(seen, (std::vector<short>{POLLIN, POLLIN}));
+
+  // A look runs the call without waiting, but not again before kLookUs has passed.
+  seen.clear();
+  EXPECT_EQ(write(door[1], "m", 1), 1);
+  std::this_thread::sleep_for(std::chrono::microseconds(host::HostClock::kLookUs));
+  clock.look();
+  clock.look();
+  EXPECT_EQ(seen, std::vector<short>{POLLIN});
+
+  // Watched for nothing: its input, or its writer gone, ends no wait; watched again, it does.
+  clock.watch_for(door[0], 0);
+  close(door[1]);
+  seen.clear();
+  uint64_t start = clock.now_us();
+  clock.wait_until(start + 20'000);
+  EXPECT_GE(clock.now_us(), start + 20'000);
+  EXPECT_TRUE(seen.empty());
+  clock.watch_for(door[0], POLLIN);
+  start = clock.now_us();
+  clock.wait_until(start + kLongUs);
+  EXPECT_LT(clock.now_us() - start, kLongUs / 2);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0] & POLLIN) << "the byte left";
+  EXPECT_TRUE(seen[0] & POLLHUP);
+
+  // Unwatched: nothing calls it any more.
+  clock.unwatch(door[0]);
+  seen.clear();
+  start = clock.now_us();
+  clock.wait_until(start + 20'000);
+  EXPECT_GE(clock.now_us(), start + 20'000);
+  EXPECT_TRUE(seen.empty());
+  close(door[0]);
+
+  // A regular file cannot be waited on: its reader is told so, and reads it by itself.
+  char path[] = "/tmp/host_clock_test_XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  EXPECT_FALSE(clock.watch(file, POLLIN, [](short) {}));
+  EXPECT_EQ(errno, EPERM);
+  close(file);
+  unlink(path);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "host/host_clock.h"
 #include "pc/machine.h"
@@ -103,6 +105,56 @@ TEST_F(Pty, KeysTypedOnTheTerminalReachTheKeyboardAsBiosCodes) {
   ASSERT_EQ(::write(master, "\x03", 1), 1);
   EXPECT_EQ(ExitCodeOf([&] { keyboard.read_key(); }), 255);
   EXPECT_EQ(console.lines, std::vector<std::string>{"^C"});
+  machine.remove_source(keys);
+}
+
+// The program's own waits, a command's characters going out, stand for the wait a key ends;
+// a stretch of work with no wait at all still sees it at a later check.
+TEST_F(Pty, AKeyTypedWhileTheProgramWaitsOrWorksIsTakenAtTheNextKeyCheck) {
+  host::enter_raw_terminal(slave);
+  host::HostClock clock;
+  pc::Machine machine{clock};
+  RecordingConsole console;
+  screen::Keyboard keyboard{machine, console};
+  host::TerminalKeys keys{slave, clock, keyboard};
+  machine.add_source(keys);
+
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(::write(master, "a", 1), 1);
+  });
+  machine.sleep_until(clock.now_us() + 11'500);  // five characters at 4800 baud and a margin
+  typist.join();
+  ASSERT_TRUE(keyboard.key_pressed());
+  EXPECT_EQ(keyboard.read_key(), 'a');
+
+  ASSERT_EQ(::write(master, "b", 1), 1);
+  const uint64_t give_up = clock.now_us() + 20'000'000;
+  while (!keyboard.key_pressed() && clock.now_us() < give_up) {
+  }
+  EXPECT_EQ(keyboard.read_key(), 'b');
+  machine.remove_source(keys);
+}
+
+// A terminal that goes away gives no more keys, and ends no wait over and over.
+TEST_F(Pty, ATerminalGoneEndsTheKeysNotTheWaits) {
+  host::HostClock clock;
+  pc::Machine machine{clock};
+  RecordingConsole console;
+  screen::Keyboard keyboard{machine, console};
+  host::TerminalKeys keys{slave, clock, keyboard};
+  machine.add_source(keys);
+  ::close(master);
+  master = ::open("/dev/null", O_RDONLY);  // for TearDown
+  machine.halt_until(clock.now_us() + 1'000);  // sees the hang-up
+  int waits = 0;
+  const uint64_t until = clock.now_us() + 50'000;
+  while (clock.now_us() < until && waits < 1000) {
+    machine.halt_until(until);
+    ++waits;
+  }
+  EXPECT_LT(waits, 10) << "the hang-up ended every wait";
+  EXPECT_FALSE(keyboard.key_pressed());
   machine.remove_source(keys);
 }
 

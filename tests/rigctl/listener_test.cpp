@@ -1,6 +1,6 @@
 // The server's TCP side on loopback: several clients at once, garbage, a flood from a client
 // that never reads, clients that vanish, more clients than allowed. The main flow is this test
-// thread: it waits on the real clock (woken by the listener's watcher), polls the listener and
+// thread: it waits on the real clock (woken by the clients' sockets), polls the listener and
 // drains the writes as the console would between its exchanges.
 #include "host/net/rigctl_listener.h"
 
@@ -27,6 +27,7 @@ namespace {
 using Commands = std::vector<cat::Command>;
 
 constexpr auto kDeadline = std::chrono::seconds(10);
+constexpr uint64_t kLongUs = 10'000'000;
 const cat::Command kPttOn{0, 0, 0, 1, 0x0F}, kPttOff{0, 0, 0, 0, 0x0F};
 
 // How a client's conversation ends.
@@ -153,7 +154,7 @@ class ListenerTable : public ::testing::TestWithParam<Scenario> {
     settings.stall_us = 300'000;
   }
 
-  // The main flow: wait (woken by the watcher), poll, drain the writes; until done or the
+  // The main flow: wait (woken by the sockets), poll, drain the writes; until done or the
   // deadline.
   // `send` sends the clients' next pieces and says whether more are to come (then the loop
   // goes round again at once).
@@ -167,7 +168,8 @@ class ListenerTable : public ::testing::TestWithParam<Scenario> {
         if (!rigctl::item_read_by(c)) wire.push_back(c);
       for (auto& c : clients) c->read_some();
       if (done()) return true;
-      if (!more) clock.wait_until(clock.now_us() + 1'000'000);
+      // As the machine waits: until a client's socket is ready or the listener's next time.
+      if (!more) clock.wait_until(std::min(clock.now_us() + 1'000'000, listener->next_event_us()));
     }
     return done();
   }
@@ -290,6 +292,35 @@ TEST_F(ListenerTable, ServesOnIpv6Loopback) {
   ASSERT_TRUE(run_until([&] { return listener->connections() == 1; }));
   EXPECT_TRUE(clients[0]->send_some("f\n"));
   EXPECT_TRUE(run_until([&] { return clients[0]->received == "14195000\n"; })) << clients[0]->received;
+}
+
+// A line waiting for the radio leaves the client's next lines in its socket; they end no wait
+// meanwhile, and are read once the radio has answered.
+TEST_F(ListenerTable, LinesHeldInTheSocketWhileOneWaitsForTheRadioEndNoWait) {
+  rigctl::RadioView unread;  // nothing read yet: every line waits for the radio
+  listener = std::make_unique<host::RigctlListener>(unread, clock, settings);
+  ASSERT_TRUE(listener->start());
+  clients.push_back(std::make_unique<TestClient>(listener->port()));
+  const auto main_flow_once = [&] {
+    clock.wait_until(std::min(clock.now_us() + 100'000, listener->next_event_us()));
+    listener->poll();
+  };
+  for (const uint64_t until = clock.now_us() + kLongUs; listener->connections() == 0 && clock.now_us() < until;)
+    main_flow_once();
+  ASSERT_TRUE(clients[0]->send_some("f\n"));
+  for (const uint64_t until = clock.now_us() + 20'000; clock.now_us() < until;) main_flow_once();
+  ASSERT_TRUE(clients[0]->send_some("m\n"));
+  int waits = 0;
+  for (const uint64_t until = clock.now_us() + 200'000; clock.now_us() < until && waits < 10'000; ++waits)
+    main_flow_once();
+  EXPECT_LT(waits, 50) << "the held line ended every wait";
+  read_everything(unread, clock.now_us());
+  for (const uint64_t until = clock.now_us() + kLongUs; clients[0]->received.size() < 18 && clock.now_us() < until;) {
+    main_flow_once();
+    clients[0]->read_some();
+  }
+  EXPECT_EQ(clients[0]->received, "14195000\nUSB\n2400\n");
+  listener.reset();  // before the view its sessions read
 }
 
 TEST(RigctlListener, APortAlreadyTakenIsANoticeNotAnEnd) {

@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <linux/sockios.h>
-#include <sys/eventfd.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,23 +22,14 @@ namespace {
 
 constexpr int kBacklog = 16;
 constexpr uint64_t kAcceptPauseUs = 1'000'000;
-constexpr int kTimedWakeMs = 1000;
-// While a client's line waits for the radio: how often the main flow looks again.
-constexpr int kWaitingWakeMs = 20;
+// While a client's line waits for the radio: how often the main flow looks again at least.
+constexpr uint64_t kWaitingWakeUs = 20'000;
+// While a client's answers are on their way: how often its socket is asked how far they are.
+constexpr uint64_t kProgressCheckUs = 1'000'000;
 // A peer that has gone without a word (cable pulled, machine off) is noticed in about 25 s.
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 5, kKeepCount = 3;
 
 void set_int_option(int fd, int level, int name, int value) { setsockopt(fd, level, name, &value, sizeof value); }
-
-void drain_wake(int fd) {
-  uint64_t count = 0;
-  [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
-}
-
-bool same_list(const std::vector<pollfd>& a, const std::vector<pollfd>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const pollfd& x, const pollfd& y) { return x.fd == y.fd && x.events == y.events; });
-}
 
 }  // namespace
 
@@ -46,10 +37,11 @@ RigctlListener::RigctlListener(rigctl::RadioView& view, HostClock& clock, Rigctl
     : view_(view), clock_(clock), settings_(std::move(settings)) {}
 
 RigctlListener::~RigctlListener() {
-  stop_watcher();
   for (auto& c : connections_) drop(*c);
-  if (listen_fd_ >= 0) ::close(listen_fd_);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
+  if (listen_fd_ >= 0) {
+    clock_.unwatch(listen_fd_);
+    ::close(listen_fd_);
+  }
 }
 
 pc::Outcome RigctlListener::start() {
@@ -86,51 +78,85 @@ pc::Outcome RigctlListener::start() {
   }
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
   port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port : reinterpret_cast<sockaddr_in&>(address).sin_port);
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_fd_ < 0) {
+  if (!clock_.watch(fd, POLLIN, [this](short) { accept_ready_ = news_ = true; })) {
+    const int err = errno;
     ::close(fd);
-    return pc::Outcome::failed(where + ": " + std::strerror(errno));
+    return pc::Outcome::failed(where + ": " + std::strerror(err));
   }
   listen_fd_ = fd;
-  watch_ = watch_list();
-  thread_ = std::thread(&RigctlListener::watcher, this);
+  accept_ready_ = true;  // a client may have come already
   return pc::Outcome::done();
 }
 
 void RigctlListener::poll() {
   if (listen_fd_ < 0) return;
-  // The sockets are looked at only when the watcher saw something on them (or a time came):
-  // the main flow's waiting points come far more often than clients.
-  // Waiting lines are answered as soon as the radio's reply is in.
-  if (!news_.exchange(false) && !waiting_) return;
-  accept_clients();
+  clock_.look();
   const uint64_t now = clock_.now_us();
+  // The main flow's waiting points come far more often than clients: only what a wait saw, a
+  // line waiting for the radio (answered as soon as its reply is in) or a time come is served.
+  if (!news_ && !waiting_ && now < due_us_ && (accept_paused_until_us_ == 0 || now < accept_paused_until_us_)) return;
+  news_ = false;
+  if (accept_ready_ || (accept_paused_until_us_ != 0 && now >= accept_paused_until_us_)) accept_clients();
+  polled_us_ = now;
   waiting_ = false;
+  due_us_ = pc::kNever;
   for (auto& c : connections_) {
-    if (c->session->waiting()) {
-      c->output += c->session->resume(now);
-      if (c->session->finished()) c->ending = true;
+    if (c->ready != 0 || c->session->waiting() || (c->pending && now >= progress_due_us(*c))) {
+      if (!serve(*c, now)) {
+        drop(*c);
+        c.reset();
+        continue;
+      }
     }
-    const bool alive = write_to(*c) && read_from(*c, now) && write_to(*c);
-    if (alive) note_progress(*c, now);
-    if (!alive || !healthy(*c, now)) {
-      drop(*c);
-      c.reset();
-    }
+    waiting_ = waiting_ || c->session->waiting();
+    if (c->pending) due_us_ = std::min(due_us_, progress_due_us(*c));
   }
   std::erase(connections_, nullptr);
-  for (const auto& c : connections_) waiting_ = waiting_ || c->session->waiting();
-  publish_watch_list();
+}
+
+bool RigctlListener::serve(ClientSocket& c, uint64_t now_us) {
+  c.ready = 0;
+  if (c.session->waiting()) {
+    c.output += c.session->resume(now_us);
+    if (c.session->finished()) c.ending = true;
+  }
+  const bool alive = write_to(c) && read_from(c, now_us) && write_to(c);
+  if (!alive) return false;
+  note_progress(c, now_us);
+  if (!healthy(c, now_us)) return false;
+  watch_as_needed(c);
+  return true;
+}
+
+void RigctlListener::watch_as_needed(ClientSocket& c) {
+  const bool reads = !c.ending && !c.session->waiting() && c.output.size() < settings_.max_output_bytes / 2;
+  const short events = static_cast<short>((reads ? POLLIN : 0) | (c.output.empty() ? 0 : POLLOUT));
+  if (events != c.watched) clock_.watch_for(c.fd, events);
+  c.watched = events;
+}
+
+void RigctlListener::watch_listening(bool on) { clock_.watch_for(listen_fd_, on ? POLLIN : 0); }
+
+uint64_t RigctlListener::next_event_us() const {
+  uint64_t next = due_us_;
+  if (accept_paused_until_us_ != 0) next = std::min(next, accept_paused_until_us_);
+  if (waiting_) next = std::min(next, polled_us_ + kWaitingWakeUs);
+  return next;
 }
 
 void RigctlListener::accept_clients() {
   if (accept_paused_until_us_ > clock_.now_us()) return;
+  if (accept_paused_until_us_ != 0) watch_listening(true);
   accept_paused_until_us_ = 0;
+  accept_ready_ = false;
   for (;;) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The waiting client would end every wait meanwhile.
         accept_paused_until_us_ = clock_.now_us() + kAcceptPauseUs;
+        watch_listening(false);
+      }
       return;  // EAGAIN: none waiting; a client gone before its accept is no matter
     }
     if (connections_.size() >= settings_.max_connections && !make_room(fd, clock_.now_us())) {
@@ -142,8 +168,20 @@ void RigctlListener::accept_clients() {
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepIdleS);
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalS);
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepCount);
-    connections_.push_back(std::make_unique<ClientSocket>(
-        ClientSocket{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, clock_.now_us()}));
+    auto c = std::make_unique<ClientSocket>(
+        ClientSocket{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, clock_.now_us()});
+    ClientSocket* client = c.get();
+    if (!clock_.watch(fd, POLLIN, [this, client](short revents) {
+          client->ready = static_cast<short>(client->ready | revents);
+          news_ = true;
+        })) {
+      ::close(fd);
+      continue;
+    }
+    client->watched = POLLIN;
+    client->ready = POLLIN;  // what it sent before its accept is there to read
+    news_ = true;
+    connections_.push_back(std::move(c));
   }
 }
 
@@ -171,7 +209,8 @@ bool RigctlListener::read_from(ClientSocket& c, uint64_t now_us) {
   size_t taken = 0;
   while (!c.ending && !c.session->waiting() && taken < settings_.read_budget_bytes &&
          c.output.size() < settings_.max_output_bytes / 2) {
-    const ssize_t n = recv(c.fd, buffer, std::min(sizeof buffer, settings_.read_budget_bytes - taken), MSG_DONTWAIT);
+    const size_t asked = std::min(sizeof buffer, settings_.read_budget_bytes - taken);
+    const ssize_t n = recv(c.fd, buffer, asked, MSG_DONTWAIT);
     if (n == 0) {
       c.ending = true;  // the client has said all; what it asked is still answered
       break;
@@ -181,6 +220,8 @@ bool RigctlListener::read_from(ClientSocket& c, uint64_t now_us) {
     c.heard_us = now_us;
     c.output += c.session->receive(std::string_view(buffer, static_cast<size_t>(n)), now_us);
     if (c.session->finished()) c.ending = true;
+    // Less than asked: that was all there was; more, or the client's end, ends a later wait.
+    if (static_cast<size_t>(n) < asked) break;
   }
   return true;
 }
@@ -195,7 +236,18 @@ bool RigctlListener::write_to(ClientSocket& c) {
   return true;
 }
 
+// The socket is asked what the client has acknowledged at most once a kProgressCheckUs while
+// its answers are all handed over, and when its stall time has come; meanwhile what was handed
+// counts as on its way.
 void RigctlListener::note_progress(ClientSocket& c, uint64_t now_us) {
+  if (c.output.empty() && now_us - c.checked_us < kProgressCheckUs && now_us - c.moved_us <= settings_.stall_us) {
+    if (!c.pending && c.handed != c.acked) {
+      c.pending = true;
+      c.moved_us = now_us;
+    }
+    return;
+  }
+  c.checked_us = now_us;
   int unacked = 0;  // in the socket, not yet acknowledged by the client's side
   if (ioctl(c.fd, SIOCOUTQ, &unacked) != 0) unacked = 0;
   const uint64_t acked = c.handed - static_cast<uint64_t>(std::max(unacked, 0));
@@ -205,6 +257,10 @@ void RigctlListener::note_progress(ClientSocket& c, uint64_t now_us) {
   c.acked = acked;
 }
 
+uint64_t RigctlListener::progress_due_us(const ClientSocket& c) const {
+  return std::min(c.moved_us + settings_.stall_us + 1, c.checked_us + kProgressCheckUs);
+}
+
 bool RigctlListener::healthy(const ClientSocket& c, uint64_t now_us) const {
   if (c.output.empty() && c.ending) return false;
   return c.output.size() <= settings_.max_output_bytes && now_us - c.moved_us <= settings_.stall_us;
@@ -212,69 +268,8 @@ bool RigctlListener::healthy(const ClientSocket& c, uint64_t now_us) const {
 
 void RigctlListener::drop(ClientSocket& c) {
   c.session->close(clock_.now_us());
+  clock_.unwatch(c.fd);
   ::close(c.fd);
-}
-
-std::vector<pollfd> RigctlListener::watch_list() const {
-  std::vector<pollfd> list{{wake_fd_, POLLIN, 0}};
-  if (accept_paused_until_us_ == 0) list.push_back({listen_fd_, POLLIN, 0});
-  for (const auto& c : connections_) {
-    const short events = static_cast<short>((c->ending ? 0 : POLLIN) | (c->output.empty() ? 0 : POLLOUT));
-    if (events != 0) list.push_back({c->fd, events, 0});
-  }
-  return list;
-}
-
-void RigctlListener::publish_watch_list() {
-  std::vector<pollfd> list = watch_list();
-  bool changed = false;
-  {
-    std::lock_guard lock(mutex_);
-    changed = !same_list(list, watch_);
-    watch_ = std::move(list);
-    // Paused accepts resume, and stalled clients are dropped, by time: while either may come
-    // the watcher wakes the main flow now and then by itself.
-    const bool timed = accept_paused_until_us_ != 0 ||
-                       std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return c->pending; });
-    watch_timeout_ms_ = waiting_ ? kWaitingWakeMs : timed ? kTimedWakeMs : -1;
-    ++polls_;
-  }
-  polled_.notify_all();
-  if (changed) {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
-  }
-}
-
-void RigctlListener::watcher() {
-  std::unique_lock lock(mutex_);
-  while (!stop_) {
-    std::vector<pollfd> fds = watch_;
-    const uint64_t seen = polls_;
-    const int timeout_ms = watch_timeout_ms_;
-    lock.unlock();
-    const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
-    if (ready > 0 && (fds[0].revents & POLLIN)) drain_wake(wake_fd_);
-    const bool news = ready == 0 || std::any_of(fds.begin() + 1, fds.end(), [](const pollfd& p) { return p.revents != 0; });
-    lock.lock();
-    if (stop_ || !news) continue;
-    news_.store(true);
-    clock_.wake();
-    // Readiness stays until the main flow takes the bytes: wait for its poll, not spin.
-    polled_.wait(lock, [&] { return stop_ || polls_ != seen; });
-  }
-}
-
-void RigctlListener::stop_watcher() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  polled_.notify_all();
-  const uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
-  thread_.join();
 }
 
 }  // namespace host

@@ -1,15 +1,9 @@
 #pragma once
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <poll.h>
 
 #include "pc/event_source.h"
 #include "pc/outcome.h"
@@ -40,9 +34,10 @@ struct RigctlListenerSettings {
 };
 
 // The rig-control server's TCP side: accepts clients on the address and port set, feeds each
-// connection's bytes to its own session and sends the answers back. Everything happens in
-// poll(), in the main flow, with non-blocking calls; a watcher thread only waits for sockets to
-// become readable (or writable again) and wakes the clock, so the main flow's waits end at once.
+// connection's bytes to its own session and sends the answers back. Its sockets are among the
+// clock's watched descriptors, so a client's line ends the wait under way; poll(), in the main
+// flow, then reads only the sockets that were ready and accepts only when the listening socket
+// was, with non-blocking calls. No threads.
 //
 // At the connection limit a new client replaces the longest idle one, or is told why in one
 // line and closed. A line waiting for the radio holds its connection's further lines in the
@@ -59,6 +54,8 @@ class RigctlListener final : public pc::EventSource {
 
   pc::Outcome start();
   void poll() override;
+  // A client's answers stalled, accepts paused, a line waiting for the radio: when to look again.
+  uint64_t next_event_us() const override;
 
   uint16_t port() const { return port_; }  // the one bound, once started
   size_t connections() const { return connections_.size(); }
@@ -75,41 +72,38 @@ class RigctlListener final : public pc::EventSource {
     uint64_t acked = 0;     // of those, the ones the client's side has acknowledged
     bool pending = false;   // answers not yet with the client
     uint64_t moved_us = 0;  // when its answers last moved on, or began to wait
+    uint64_t checked_us = 0;  // when the socket was last asked how far they are
+    short ready = 0;        // what the clock's wait saw on its socket, not yet acted on
+    short watched = 0;      // what the clock watches its socket for
   };
 
   void accept_clients();
   // A client over the limit: room made by dropping the longest idle one, or told why.
   bool make_room(int fd, uint64_t now_us);
   // Each false when the connection is to go.
+  bool serve(ClientSocket& c, uint64_t now_us);
   bool read_from(ClientSocket& c, uint64_t now_us);
   bool write_to(ClientSocket& c);
   void note_progress(ClientSocket& c, uint64_t now_us);
+  uint64_t progress_due_us(const ClientSocket& c) const;
   bool healthy(const ClientSocket& c, uint64_t now_us) const;
   void drop(ClientSocket& c);
-  std::vector<pollfd> watch_list() const;
-  void publish_watch_list();
-  void watcher();
-  void stop_watcher();
+  // Readable while its session can take more; writable while answers wait for room.
+  void watch_as_needed(ClientSocket& c);
+  void watch_listening(bool on);
 
   rigctl::RadioView& view_;
   HostClock& clock_;
   const RigctlListenerSettings settings_;
   uint16_t port_ = 0;
   int listen_fd_ = -1;
+  bool accept_ready_ = false;            // the listening socket was ready in a wait
   uint64_t accept_paused_until_us_ = 0;  // out of file descriptors: try again later
-  bool waiting_ = false;  // some session waits for the radio
+  bool news_ = false;                    // a socket was ready in a wait
+  bool waiting_ = false;                 // some session waits for the radio
+  uint64_t polled_us_ = 0;               // when poll() last served the clients
+  uint64_t due_us_ = 0;                  // the earliest time a stalled client is to be looked at
   std::vector<std::unique_ptr<ClientSocket>> connections_;
-
-  std::atomic<bool> news_{true};  // set by the watcher, taken by poll()
-  // Shared with the watcher, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable polled_;
-  std::vector<pollfd> watch_;  // the wake descriptor first
-  int watch_timeout_ms_ = -1;
-  uint64_t polls_ = 0;         // main-flow polls so far
-  bool stop_ = false;
-  int wake_fd_ = -1;
-  std::thread thread_;
 };
 
 }  // namespace host

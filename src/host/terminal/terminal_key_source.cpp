@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_key_source.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,40 +9,42 @@ namespace host {
 
 TerminalKeys::TerminalKeys(int fd, HostClock& clock, screen::Keyboard& keyboard)
     : fd_(fd), clock_(clock), keyboard_(keyboard) {
-  // Without a reader the terminal gives no keys; the window still does.
-  reader_.start({fd_, -1}, [this](short revents) { return read_keys(revents); });
+  // A regular file cannot be watched; it never blocks either, so it is read at every look.
+  input_ = clock_.watch(fd_, POLLIN, [this](short) { read_keys(); }) ? Input::Watched
+           : errno == EPERM                                            ? Input::ReadAtEveryLook
+                                                                       : Input::Ended;
 }
 
-TerminalKeys::~TerminalKeys() { reader_.stop(); }
+TerminalKeys::~TerminalKeys() {
+  if (input_ == Input::Watched) clock_.unwatch(fd_);
+}
 
-FdReader::Wait TerminalKeys::read_keys(short revents) {
-  if (revents == 0) return {fd_, -1};
+// Only once the wait saw input (or for a file), so that a blocking descriptor never blocks here.
+void TerminalKeys::read_keys() {
   uint8_t bytes[256];
   const ssize_t n = ::read(fd_, bytes, sizeof bytes);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {fd_, -1};
-  if (n <= 0) return {};  // end of input: no more keys from here
-  {
-    std::lock_guard lock(mutex_);
+  if (n > 0) {
     arrived_.insert(arrived_.end(), bytes, bytes + n);
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    // End of input or a terminal gone: no more keys from here (the window still gives them),
+    // and nothing left to end a wait over and over.
+    if (input_ == Input::Watched) clock_.watch_for(fd_, 0);
+    input_ = Input::Ended;
   }
-  clock_.wake();
-  return {fd_, -1};
 }
 
 void TerminalKeys::poll() {
-  std::vector<uint8_t> bytes;
-  {
-    std::lock_guard lock(mutex_);
-    bytes.swap(arrived_);
-  }
+  if (input_ == Input::Watched) clock_.look();
+  if (input_ == Input::ReadAtEveryLook) read_keys();
   keys_.clear();
-  for (const uint8_t b : bytes) decoder_.feed(b, keys_);
+  for (const uint8_t b : arrived_) decoder_.feed(b, keys_);
   const uint64_t now = clock_.now_us();
-  if (!bytes.empty() && decoder_.pending()) {
+  if (!arrived_.empty() && decoder_.pending()) {
     escape_deadline_us_ = now + screen::TerminalKeyDecoder::kEscapeWaitUs;
   } else if (decoder_.pending() && now >= escape_deadline_us_) {
     decoder_.timeout(keys_);
   }
+  arrived_.clear();
   for (const screen::HostKey& key : keys_) screen::deliver(keyboard_, key);
 }
 

@@ -1,18 +1,17 @@
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "host/host_clock.h"
-#include "host/terminal/fd_reader.h"
 #include "pc/event_source.h"
 #include "screen/keyboard.h"
 #include "screen/terminal_keys.h"
 
 namespace host {
 
-// The terminal as a key source: a reader thread takes the bytes as they come and wakes
-// the clock; the main flow decodes them at its waiting points and fills the keyboard.
+// The terminal as a key source: its descriptor is one of the clock's watched ones, so a key ends
+// the wait under way and its bytes are taken in there; the main flow decodes them at its waiting
+// points and fills the keyboard. A key check with no wait just before it looks for itself.
 class TerminalKeys final : public pc::EventSource {
  public:
   TerminalKeys(int fd, HostClock& clock, screen::Keyboard& keyboard);
@@ -25,17 +24,18 @@ class TerminalKeys final : public pc::EventSource {
   uint64_t next_event_us() const override;
 
  private:
-  FdReader::Wait read_keys(short revents);  // reader thread
+  void read_keys();
+
+  enum class Input { Watched, ReadAtEveryLook, Ended };
 
   int fd_;
   HostClock& clock_;
   screen::Keyboard& keyboard_;
+  Input input_ = Input::Ended;
   screen::TerminalKeyDecoder decoder_;
   uint64_t escape_deadline_us_ = 0;
-  std::mutex mutex_;
-  std::vector<uint8_t> arrived_;  // guarded by mutex_
+  std::vector<uint8_t> arrived_;
   std::vector<screen::HostKey> keys_;
-  FdReader reader_;
 };
 
 }  // namespace host
