@@ -105,7 +105,7 @@ class Server : public ::testing::Test {
       for (size_t i = 0; i < clients.size(); ++i)
         if (reads[i]) clients[i]->read_some();
       if (done()) return true;
-      clock.wait_until(clock.now_us() + 100'000);
+      clock.wait_until(std::min(clock.now_us() + 100'000, server->next_event_us()));
     }
     return done();
   }

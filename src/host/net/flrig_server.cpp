@@ -4,7 +4,6 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +33,7 @@ namespace {
 constexpr int kBacklog = 16;
 // While an answer waits for the radio: how often the main flow looks again.
 constexpr int kWaitingWakeMs = 20;
+constexpr int kRunsPerPoll = 64;
 
 void set_int_option(int fd, int level, int name, int value) {
   setsockopt(fd, level, name, &value, sizeof value);
@@ -158,7 +158,7 @@ FlrigServer::FlrigServer(rigctl::RadioView& view, HostClock& clock, FlrigServerS
     : view_(view), clock_(clock), settings_(std::move(settings)) {}
 
 FlrigServer::~FlrigServer() {
-  stop_watcher();
+  if (watching_) clock_.unwatch(epoll_fd_);
   if (daemon_) {
     // Waiting answers are not given: their connections close with the rest.
     stopping_ = true;
@@ -167,7 +167,6 @@ FlrigServer::~FlrigServer() {
     MHD_run(daemon_);
     MHD_stop_daemon(daemon_);
   }
-  if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
 int FlrigServer::listen_socket() {
@@ -217,31 +216,35 @@ int FlrigServer::listen_socket() {
 pc::Outcome FlrigServer::start() {
   const int fd = listen_socket();
   if (fd < 0) return pc::Outcome::failed(why_);
-  wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   const bool ipv6 = settings_.address.find(':') != std::string::npos;
   const unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | (ipv6 ? MHD_USE_IPv6 : 0);
-  if (wake_fd_ >= 0) {
-    daemon_ =
-        MHD_start_daemon(flags, 0, nullptr, nullptr, &Handlers::access, this, MHD_OPTION_LISTEN_SOCKET, fd,
-                         MHD_OPTION_CONNECTION_LIMIT, settings_.max_connections,
-                         MHD_OPTION_CONNECTION_TIMEOUT, settings_.idle_s, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-                         settings_.connection_memory_bytes, MHD_OPTION_NOTIFY_COMPLETED, &Handlers::completed,
-                         this, MHD_OPTION_NOTIFY_CONNECTION, &Handlers::connection, this, MHD_OPTION_END);
-  }
+  daemon_ = MHD_start_daemon(
+      flags, 0, nullptr, nullptr, &Handlers::access, this, MHD_OPTION_LISTEN_SOCKET, fd,
+      MHD_OPTION_CONNECTION_LIMIT, settings_.max_connections, MHD_OPTION_CONNECTION_TIMEOUT, settings_.idle_s,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, settings_.connection_memory_bytes, MHD_OPTION_NOTIFY_COMPLETED,
+      &Handlers::completed, this, MHD_OPTION_NOTIFY_CONNECTION, &Handlers::connection, this, MHD_OPTION_END);
   if (!daemon_) {
     ::close(fd);
     return pc::Outcome::failed("flrig: the HTTP server did not start");
   }
   epoll_fd_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd;
-  thread_ = std::thread(&FlrigServer::watcher, this);
+  // The library's own epoll descriptor joins the clock's one wait: ready when any of its
+  // sockets is.
+  if (!clock_.watch(epoll_fd_, POLLIN, [this](short) { news_ = true; })) {
+    return pc::Outcome::failed("flrig: the HTTP server cannot be watched");
+  }
+  watching_ = true;
   return pc::Outcome::done();
 }
 
 void FlrigServer::poll() {
   if (!daemon_) return;
-  // Waiting answers are given as soon as the radio's reply is in.
-  if (!news_.exchange(false) && suspended_.empty()) return;
+  clock_.look();
   const uint64_t now = clock_.now_us();
+  // Waiting answers are given as soon as the radio's reply is in; the library's own timeouts
+  // (idle connections) when they are due.
+  if (!news_ && suspended_.empty() && now < due_us_) return;
+  news_ = false;
   std::erase_if(suspended_, [&](Suspended& s) {
     std::optional<std::string> answer = client_of(s.connection).resume(now);
     if (!answer) return false;
@@ -251,61 +254,31 @@ void FlrigServer::poll() {
   });
   // At the connection limit the library takes the listening socket out of its epoll set, and
   // puts it back at the start of a run once there is room: run again after a close.
-  for (uint64_t closed = closed_ - 1; closed != closed_;) {
-    closed = closed_;
+  // A run takes one request of a connection: pipelined ones, and what a run left due at
+  // once, are taken in further runs, a bounded number a poll so that a flood cannot hold the
+  // main flow.
+  for (int runs = 0; runs < kRunsPerPoll; ++runs) {
+    const uint64_t closed = closed_;
     MHD_run(daemon_);
+    MHD_UNSIGNED_LONG_LONG due_ms = 1;
+    if (closed == closed_ && (MHD_get_timeout(daemon_, &due_ms) != MHD_YES || due_ms > 0)) break;
   }
-  publish_wait();
+  note_due();
 }
 
-void FlrigServer::publish_wait() {
-  int timeout_ms = -1;
+uint64_t FlrigServer::next_event_us() const {
+  return due_us_;
+}
+
+void FlrigServer::note_due() {
   MHD_UNSIGNED_LONG_LONG due_ms = 0;
+  const uint64_t now = clock_.now_us();
+  due_us_ = pc::kNever;
   if (!suspended_.empty()) {
-    timeout_ms = kWaitingWakeMs;
+    due_us_ = now + kWaitingWakeMs * 1000;
   } else if (MHD_get_timeout(daemon_, &due_ms) == MHD_YES) {
-    timeout_ms = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due_ms, INT_MAX));
+    due_us_ = now + std::min<uint64_t>(due_ms, 3'600'000) * 1000;
   }
-  {
-    std::lock_guard lock(mutex_);
-    watch_timeout_ms_ = timeout_ms;
-    ++polls_;
-  }
-  polled_.notify_all();
-}
-
-void FlrigServer::watcher() {
-  std::unique_lock lock(mutex_);
-  while (!stop_) {
-    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {epoll_fd_, POLLIN, 0}};
-    const uint64_t seen = polls_;
-    const int timeout_ms = watch_timeout_ms_;
-    lock.unlock();
-    const int ready = ::poll(fds, 2, timeout_ms);
-    if (ready > 0 && (fds[0].revents & POLLIN)) {
-      uint64_t count = 0;
-      [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
-    }
-    const bool news = ready == 0 || fds[1].revents != 0;
-    lock.lock();
-    if (stop_ || !news) continue;
-    news_.store(true);
-    clock_.wake();
-    // Readiness stays until the main flow has run the library: wait for its poll, not spin.
-    polled_.wait(lock, [&] { return stop_ || polls_ != seen; });
-  }
-}
-
-void FlrigServer::stop_watcher() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  polled_.notify_all();
-  const uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
-  thread_.join();
 }
 
 }  // namespace host

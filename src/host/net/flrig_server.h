@@ -1,11 +1,7 @@
 #pragma once
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pc/event_source.h"
@@ -35,9 +31,9 @@ struct FlrigServerSettings {
 
 // The flrig XML-RPC door's HTTP side: POSTs to / or /RPC2 on the address and port set, each
 // connection's calls answered by its own flrig::Client. HTTP is libmicrohttpd's, run from the
-// main flow (poll()) with no threads of its own; an answer that waits for the radio suspends its
-// connection until it is ready. A watcher thread only waits for the library's epoll descriptor
-// to become ready and wakes the clock. What is not an XML-RPC request gets an HTTP error; a
+// main flow (poll()) with no threads of its own, its epoll descriptor one of those the clock's
+// one wait watches; an answer that waits for the radio suspends its connection until it is
+// ready. What is not an XML-RPC request gets an HTTP error; a
 // Host naming something other than an address or localhost is refused (a browser page that a
 // name led to this host). Failing to listen is not fatal: start() says why.
 class FlrigServer final : public pc::EventSource {
@@ -49,8 +45,8 @@ class FlrigServer final : public pc::EventSource {
 
   pc::Outcome start();
   void poll() override;
+  uint64_t next_event_us() const override;
 
-  // "flrig port 12345 already in use"; empty while listening.
   uint16_t port() const { return port_; }  // the one bound, once started
 
   struct Request;  // one request's body and answer, the library's per-request context
@@ -63,9 +59,7 @@ class FlrigServer final : public pc::EventSource {
   friend struct Handlers;
 
   int listen_socket();
-  void publish_wait();
-  void watcher();
-  void stop_watcher();
+  void note_due();
 
   rigctl::RadioView& view_;
   HostClock& clock_;
@@ -78,15 +72,9 @@ class FlrigServer final : public pc::EventSource {
   uint64_t closed_ = 0;  // connections closed so far
   bool stopping_ = false;
 
-  std::atomic<bool> news_{true};  // set by the watcher, taken by poll()
-  // Shared with the watcher, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable polled_;
-  int watch_timeout_ms_ = -1;
-  uint64_t polls_ = 0;
-  bool stop_ = false;
-  int wake_fd_ = -1;
-  std::thread thread_;
+  bool watching_ = false;
+  bool news_ = true;              // the library's sockets had something for it
+  uint64_t due_us_ = pc::kNever;  // a waiting answer's look, or the library's own timeout
 };
 
 }  // namespace host
