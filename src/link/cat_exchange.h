@@ -63,6 +63,8 @@ class CatExchange {
   // While the console does not poll, a command that waits for the line probes a radio out of
   // step at most this often.
   static constexpr uint64_t kSharedProbeEveryUs = 1'000'000;
+  // A reply is looked for this long after it is due: the far end's own lateness in sending it.
+  static constexpr uint64_t kPredictMarginUs = 1'000;
   // A reply is confirmed when no byte has followed it for one of its byte intervals and this.
   static constexpr uint64_t kConfirmMarginUs = 5'000;
   // The exchange's own notice stays at least this long after the last failure.
@@ -115,7 +117,7 @@ class CatExchange {
   ByteString TakeReply(const ByteString& command, int16_t n);
   Outcome Collect(const ByteString& command, int16_t n, ByteString& reply);
   Outcome Confirm(const ByteString& command, const ByteString& reply, uint64_t last_at_us,
-                  uint64_t interval_us);
+                  uint64_t interval_us, bool late);
   // Halts (or dozes) until then; a wait the host overslept moves the deadline on.
   void Wait(uint64_t until_us, bool doze, uint64_t& deadline_us);
   bool Resync();

@@ -6,7 +6,7 @@
 
 namespace pc {
 
-Machine::Machine(Clock& clock) : clock_(clock) {
+Machine::Machine(Clock& clock) : clock_(clock, [this] { flush_lines(); }) {
   bus_.map(Pic8259::kCommandPort, 2, pic_);
   bus_.set_after_access([this] { service(); });
 }
@@ -77,24 +77,42 @@ uint64_t Machine::next_event_us(bool lines_count) const {
     if (lines_count || std::find(lines_.begin(), lines_.end(), source) == lines_.end())
       next = std::min(next, source->next_event_us());
   }
+  return std::min(next, next_transmitter_us());
+}
+
+uint64_t Machine::next_transmitter_us() const {
+  uint64_t next = kNever;
   for (const auto& uart : uarts_) {
     if (uart) next = std::min(next, uart->next_event_us());
   }
   return next;
 }
 
+void Machine::flush_lines() {
+  for (SerialLine* line : lines_) line->flush();
+}
+
+void Machine::wait_for(uint64_t wake_us, bool lines_end_it) {
+  if (wake_us <= clock_.now_us()) return;
+  // Only the program sees its transmitter's moments: they pass without a sleep.
+  if (wake_us == next_transmitter_us() && clock_.run_ahead_to(wake_us)) return;
+  if (lines_end_it) {
+    clock_.wait_until(wake_us);
+  } else {
+    clock_.doze_until(wake_us);
+  }
+}
+
 void Machine::halt_until(uint64_t deadline_us) {
   // An interrupt already waiting ends the halt at once, as on the processor.
   if (check_point()) return;
-  const uint64_t wake = std::min(deadline_us, next_event_us(true));
-  if (wake > clock_.now_us()) clock_.wait_until(wake);
+  wait_for(std::min(deadline_us, next_event_us(true)), true);
   check_point();
 }
 
 void Machine::doze_until(uint64_t deadline_us) {
   check_point();
-  const uint64_t wake = std::min(deadline_us, next_event_us(false));
-  if (wake > clock_.now_us()) clock_.doze_until(wake);
+  wait_for(std::min(deadline_us, next_event_us(false)), false);
   check_point();
 }
 
