@@ -194,13 +194,14 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
   // one more. The radio answers only then, so the whole reply is due n of its byte intervals
   // after that: one doze there, one look. What is in by then beyond n bytes is garbage, early
   // or behind; a reply still short then is followed byte by byte.
-  const uint64_t command_end = just_sent ? written_us + 2 * char_us : machine_.clock().now_us();
+  const uint64_t start_us = machine_.clock().now_us();
+  const uint64_t command_end = just_sent ? written_us + 2 * char_us : start_us;
   const uint64_t predicted_end =
       command_end + static_cast<uint64_t>(n) * (char_us + pause_us_) + kPredictMarginUs;
-  while (machine_.clock().now_us() < predicted_end) machine_.doze_until(predicted_end);
   // The first byte takes its own character time on the line; each one after it may follow
   // after a pause of the radio's, as long as no gap exceeds the margin.
-  uint64_t deadline = machine_.clock().now_us() + char_us + gap_us;
+  uint64_t deadline = (just_sent ? std::max(start_us, written_us + char_us) : start_us) + char_us + gap_us;
+  while (machine_.clock().now_us() < predicted_end) Wait(predicted_end, true, deadline);
   bool whole_at_once = false;
   uint64_t first_at = 0, last_at = 0;
   while (reply.length() < n) {
@@ -222,16 +223,14 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
   const uint64_t interval = whole_at_once || n == 1
                                 ? char_us + pause_us_
                                 : std::max(char_us, (last_at - first_at) / static_cast<uint64_t>(n - 1));
-  // A reply that was not all in when due may have a stray byte ahead of it, early: then its own
-  // last byte is still to come, whatever the bytes are.
-  return Confirm(command, reply, last_at, interval, !whole_at_once);
+  return Confirm(command, reply, last_at, interval);
 }
 
 CatExchange::Outcome CatExchange::Confirm(const ByteString& command, const ByteString& reply,
-                                          uint64_t last_at_us, uint64_t interval_us, bool late) {
+                                          uint64_t last_at_us, uint64_t interval_us) {
   const bool in_range = Form(command, reply) != cat::ReplyForm::OutOfRange;
   const ByteString* last = LastGood(command);
-  if (late || last == nullptr || !(*last == reply)) {
+  if (last == nullptr || !(*last == reply)) {
     // A reply that began with a stray byte has its own last byte still to come.
     machine_.sleep_until(last_at_us + interval_us + kConfirmMarginUs);
     if (driver_.SerialDataReady()) return Outcome::Garbled;

@@ -117,7 +117,7 @@ class CatExchange {
   ByteString TakeReply(const ByteString& command, int16_t n);
   Outcome Collect(const ByteString& command, int16_t n, ByteString& reply);
   Outcome Confirm(const ByteString& command, const ByteString& reply, uint64_t last_at_us,
-                  uint64_t interval_us, bool late);
+                  uint64_t interval_us);
   // Halts (or dozes) until then; a wait the host overslept moves the deadline on.
   void Wait(uint64_t until_us, bool doze, uint64_t& deadline_us);
   bool Resync();
