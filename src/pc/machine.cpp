@@ -92,10 +92,20 @@ void Machine::flush_lines() {
   for (SerialLine* line : lines_) line->flush();
 }
 
-void Machine::wait_for(uint64_t wake_us, bool lines_end_it) {
-  if (wake_us <= clock_.now_us()) return;
+void Machine::wait_for(uint64_t deadline_us, uint64_t wake_us, bool lines_end_it) {
+  const uint64_t now = clock_.now_us();
+  // While a command goes out, the program runs on to its transmitter's next moment: what the
+  // world brings meanwhile (a key, a byte, a due present) is met at the next wait for it,
+  // within the clock's bound. A clock that moves only in waits has nothing to run ahead of.
+  const uint64_t transmitter_us = next_transmitter_us();
+  if (!clock_.moves_only_in_waits() && transmitter_us > now && transmitter_us <= deadline_us &&
+      clock_.run_ahead_to(transmitter_us))
+    return;
+  // A source's moment in the world's time that the program has passed, running ahead, is
+  // still to be met: the source sees the world's time.
+  if (wake_us <= now && clock_.ahead_us() == 0) return;
   // Only the program sees its transmitter's moments: they pass without a sleep.
-  if (wake_us == next_transmitter_us() && clock_.run_ahead_to(wake_us)) return;
+  if (wake_us > now && wake_us == transmitter_us && clock_.run_ahead_to(wake_us)) return;
   if (lines_end_it) {
     clock_.wait_until(wake_us);
   } else {
@@ -106,13 +116,13 @@ void Machine::wait_for(uint64_t wake_us, bool lines_end_it) {
 void Machine::halt_until(uint64_t deadline_us) {
   // An interrupt already waiting ends the halt at once, as on the processor.
   if (check_point()) return;
-  wait_for(std::min(deadline_us, next_event_us(true)), true);
+  wait_for(deadline_us, std::min(deadline_us, next_event_us(true)), true);
   check_point();
 }
 
 void Machine::doze_until(uint64_t deadline_us) {
   check_point();
-  wait_for(std::min(deadline_us, next_event_us(false)), false);
+  wait_for(deadline_us, std::min(deadline_us, next_event_us(false)), false);
   check_point();
 }
 

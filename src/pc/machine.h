@@ -86,8 +86,8 @@ class Machine {
  private:
   uint64_t next_event_us(bool lines_count) const;
   uint64_t next_transmitter_us() const;
-  // Waits until the wake, or runs ahead to it when it is a transmitter's moment.
-  void wait_for(uint64_t wake_us, bool lines_end_it);
+  // Waits until the wake, or runs ahead to the transmitter's next moment.
+  void wait_for(uint64_t deadline_us, uint64_t wake_us, bool lines_end_it);
   void poll_sources();
   void flush_lines();
 
