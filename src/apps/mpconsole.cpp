@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     const console::ComPort& port = ports[static_cast<size_t>(i)];
     if (port.kind == console::ComPort::Kind::None) continue;  // no UART: the BIOS word stays 0
     if (port.kind == console::ComPort::Kind::Sim) {
-      pc.install_line(i, std::make_unique<radio::SimLine>(clock, radio_model, /*paced=*/true));
+      pc.install_line(i, std::make_unique<radio::SimLine>(pc.machine.clock(), radio_model, /*paced=*/true));
     } else {
       pc.install_line(i, std::make_unique<host::TermiosLine>(port.path, port_label(i),
                                                              console::line_notices_to(pc.notices), &clock));

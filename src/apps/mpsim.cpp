@@ -48,7 +48,8 @@ class StopSignalsEnd {
 class RadioPeer final : public host::EndpointPeer {
  public:
   explicit RadioPeer(radio::Ft1000mpModel& model) : model_(model) {}
-  void on_byte(uint8_t byte, uint64_t now_us) override { model_.on_byte(byte, now_us); }
+  void on_byte(uint8_t byte, uint64_t heard_us) override { model_.on_byte(byte, heard_us); }
+  uint64_t char_time_us() const override { return model_.timing().byte_time_us; }
   std::optional<uint8_t> take_output(uint64_t now_us) override { return model_.take_output(now_us); }
   uint64_t next_output_us() const override { return model_.next_output_us(); }
   bool present(uint64_t now_us) const override { return model_.present(now_us); }

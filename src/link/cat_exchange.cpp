@@ -20,9 +20,6 @@ constexpr const char* kOurNotices[] = {kNoReply, kGarbled, kRefused, kOutOfRange
 const ByteString kProbe(cat::read_meter(cat::kMainSMeter));
 const int16_t kProbeReplyLength = static_cast<int16_t>(cat::reply_length(kProbe.bytes()));
 
-// A look for early bytes counts only this soon after the last byte was written.
-constexpr uint64_t kPromptChars = 2;
-
 bool Answers(const ByteString& command) { return cat::answers(command.bytes()); }
 
 cat::ReplyForm Form(const ByteString& command, const ByteString& reply) {
@@ -186,10 +183,6 @@ void CatExchange::Wait(uint64_t until_us, bool doze, uint64_t& deadline_us) {
 CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, ByteString& reply) {
   const uint64_t char_us = driver_.CharTimeUs();
   const uint64_t gap_us = kReplyMarginUs + char_us;
-  // The radio answers only once the command's last byte has reached it: what came while that
-  // byte was on its way is not the reply. The look is taken a character time after the byte
-  // was handed over, when it is on the line; a radio (or a pseudo-terminal) that has it sooner
-  // still needs a character time for the first byte of its answer.
   const uint64_t written_us = last_byte_written_us_;
   const bool just_sent = written_us != pc::kNever;
   last_byte_written_us_ = pc::kNever;
@@ -197,43 +190,39 @@ CatExchange::Outcome CatExchange::Collect(const ByteString& command, int16_t n, 
     send_garbled_ = false;
     return Outcome::Garbled;
   }
-  if (just_sent) machine_.sleep_until(written_us + char_us);
-  // Only a look taken while the byte is still leaving can tell: a main flow held up (a loaded
-  // host) may look when the real reply is already in.
-  const bool prompt = just_sent && machine_.clock().now_us() <= written_us + kPromptChars * char_us;
-  const bool early = prompt && driver_.SerialDataReady();
-  if (early) driver_.DiscardUnread();
+  // The last byte was handed over at written_us: it leaves a character time later and takes
+  // one more. The radio answers only then, so the whole reply is due n of its byte intervals
+  // after that: one doze there, one look. What is in by then beyond n bytes is garbage, early
+  // or behind; a reply still short then is followed byte by byte.
+  const uint64_t start_us = machine_.clock().now_us();
+  const uint64_t command_end = just_sent ? written_us + 2 * char_us : start_us;
+  const uint64_t predicted_end =
+      command_end + static_cast<uint64_t>(n) * (char_us + pause_us_) + kPredictMarginUs;
   // The first byte takes its own character time on the line; each one after it may follow
   // after a pause of the radio's, as long as no gap exceeds the margin.
-  uint64_t deadline = machine_.clock().now_us() + char_us + gap_us;
-  // The radio sends a reply back to back: from the first bytes, taken as they come, the rest
-  // are due one character time apart, and the wait dozes until the last one is instead of
-  // waking for each. Any still missing then come one wait at a time, as from a radio that pauses.
-  bool rest_known = false;
-  uint64_t rest_due = 0, first_at = 0, last_at = 0;
+  uint64_t deadline = (just_sent ? std::max(start_us, written_us + char_us) : start_us) + char_us + gap_us;
+  while (machine_.clock().now_us() < predicted_end) Wait(predicted_end, true, deadline);
+  bool whole_at_once = false;
+  uint64_t first_at = 0, last_at = 0;
   while (reply.length() < n) {
     const uint64_t now = machine_.clock().now_us();
     if (driver_.SerialDataReady()) {
       if (reply.length() == 0) first_at = now;
       while (reply.length() < n && driver_.SerialDataReady()) reply.append(driver_.SerialReadByte());
+      whole_at_once = last_at == 0 && reply.length() == n;
       last_at = now;
       deadline = now + gap_us;
-      if (!rest_known) rest_due = now + static_cast<uint64_t>(n - reply.length()) * char_us;
-      rest_known = true;
     } else if (now < deadline) {
-      if (now < rest_due) {
-        Wait(std::min(rest_due, deadline), true, deadline);
-      } else {
-        Wait(deadline, false, deadline);
-      }
+      Wait(deadline, false, deadline);
     } else {
       break;
     }
   }
-  if (reply.length() < n) return early ? Outcome::Garbled : Outcome::Short;
-  if (early || driver_.SerialDataReady() || Form(command, reply) == cat::ReplyForm::Misframed) return Outcome::Garbled;
-  const uint64_t interval =
-      n > 1 ? std::max(char_us, (last_at - first_at) / static_cast<uint64_t>(n - 1)) : char_us;
+  if (reply.length() < n) return Outcome::Short;
+  if (driver_.SerialDataReady() || Form(command, reply) == cat::ReplyForm::Misframed) return Outcome::Garbled;
+  const uint64_t interval = whole_at_once || n == 1
+                                ? char_us + pause_us_
+                                : std::max(char_us, (last_at - first_at) / static_cast<uint64_t>(n - 1));
   return Confirm(command, reply, last_at, interval);
 }
 

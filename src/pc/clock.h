@@ -17,6 +17,9 @@ class Clock {
   // The same wait, except that received serial bytes do not end it: for bytes known to be on
   // their way, taken all at once when it ends. Keys and window events still end it.
   virtual void doze_until(uint64_t deadline_us) { wait_until(deadline_us); }
+  // True for a clock whose time moves only when the program waits (a test's): nothing outside
+  // runs meanwhile, so the program never needs to run ahead of it.
+  virtual bool moves_only_in_waits() const { return false; }
 };
 
 }  // namespace pc

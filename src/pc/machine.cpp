@@ -6,7 +6,7 @@
 
 namespace pc {
 
-Machine::Machine(Clock& clock) : clock_(clock) {
+Machine::Machine(Clock& clock) : clock_(clock, [this] { flush_lines(); }) {
   bus_.map(Pic8259::kCommandPort, 2, pic_);
   bus_.set_after_access([this] { service(); });
 }
@@ -77,24 +77,52 @@ uint64_t Machine::next_event_us(bool lines_count) const {
     if (lines_count || std::find(lines_.begin(), lines_.end(), source) == lines_.end())
       next = std::min(next, source->next_event_us());
   }
+  return std::min(next, next_transmitter_us());
+}
+
+uint64_t Machine::next_transmitter_us() const {
+  uint64_t next = kNever;
   for (const auto& uart : uarts_) {
     if (uart) next = std::min(next, uart->next_event_us());
   }
   return next;
 }
 
+void Machine::flush_lines() {
+  for (SerialLine* line : lines_) line->flush();
+}
+
+void Machine::wait_for(uint64_t deadline_us, uint64_t wake_us, bool lines_end_it) {
+  const uint64_t now = clock_.now_us();
+  // While a command goes out, the program runs on to its transmitter's next moment: what the
+  // world brings meanwhile (a key, a byte, a due present) is met at the next wait for it,
+  // within the clock's bound. A clock that moves only in waits has nothing to run ahead of.
+  const uint64_t transmitter_us = next_transmitter_us();
+  if (!clock_.moves_only_in_waits() && transmitter_us > now && transmitter_us <= deadline_us &&
+      clock_.run_ahead_to(transmitter_us))
+    return;
+  // A source's moment in the world's time that the program has passed, running ahead, is
+  // still to be met: the source sees the world's time.
+  if (wake_us <= now && clock_.ahead_us() == 0) return;
+  // Only the program sees its transmitter's moments: they pass without a sleep.
+  if (wake_us > now && wake_us == transmitter_us && clock_.run_ahead_to(wake_us)) return;
+  if (lines_end_it) {
+    clock_.wait_until(wake_us);
+  } else {
+    clock_.doze_until(wake_us);
+  }
+}
+
 void Machine::halt_until(uint64_t deadline_us) {
   // An interrupt already waiting ends the halt at once, as on the processor.
   if (check_point()) return;
-  const uint64_t wake = std::min(deadline_us, next_event_us(true));
-  if (wake > clock_.now_us()) clock_.wait_until(wake);
+  wait_for(deadline_us, std::min(deadline_us, next_event_us(true)), true);
   check_point();
 }
 
 void Machine::doze_until(uint64_t deadline_us) {
   check_point();
-  const uint64_t wake = std::min(deadline_us, next_event_us(false));
-  if (wake > clock_.now_us()) clock_.doze_until(wake);
+  wait_for(deadline_us, std::min(deadline_us, next_event_us(false)), false);
   check_point();
 }
 

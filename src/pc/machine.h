@@ -11,13 +11,16 @@
 #include "pc/event_source.h"
 #include "pc/io_bus.h"
 #include "pc/pic8259.h"
+#include "pc/run_ahead_clock.h"
 #include "pc/termination_chain.h"
 #include "pc/uart8250.h"
 
 namespace pc {
 
 // The small virtual PC the program runs on. Interrupts are delivered in the main flow at
-// well-defined points: after every port access, at halt, delays and key checks.
+// well-defined points: after every port access, at halt, delays and key checks. Its clock runs
+// ahead of the world's over the transmitter's moments (see RunAheadClock); every other wait
+// meets the world's time, after the lines have written what they hold.
 class Machine {
  public:
   explicit Machine(Clock& clock);
@@ -26,7 +29,7 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  Clock& clock() { return clock_; }
+  RunAheadClock& clock() { return clock_; }
   IoBus& bus() { return bus_; }
   Cpu& cpu() { return cpu_; }
   Pic8259& pic() { return pic_; }
@@ -82,9 +85,13 @@ class Machine {
 
  private:
   uint64_t next_event_us(bool lines_count) const;
+  uint64_t next_transmitter_us() const;
+  // Waits until the wake, or runs ahead to the transmitter's next moment.
+  void wait_for(uint64_t deadline_us, uint64_t wake_us, bool lines_end_it);
   void poll_sources();
+  void flush_lines();
 
-  Clock& clock_;
+  RunAheadClock clock_;
   IoBus bus_;
   Cpu cpu_;
   Pic8259 pic_;
@@ -92,7 +99,7 @@ class Machine {
   TerminationChain chain_;
   std::unique_ptr<Uart8250> uarts_[6];
   std::vector<EventSource*> sources_;
-  std::vector<const EventSource*> lines_;  // the serial lines among them
+  std::vector<SerialLine*> lines_;  // the serial lines among them
   void act_on_ends();
 
   std::atomic<int> pending_signal_{0};

@@ -32,8 +32,11 @@ class SerialLine : public EventSource {
   virtual bool is_open() const = 0;
   virtual void configure(const LineSettings& settings) = 0;
   virtual void set_modem_lines(bool dtr, bool rts) = 0;
-  // A byte leaves the UART's shift register for the line.
+  // A byte leaves the UART's shift register for the line. A line may hold it until flush().
   virtual void transmit(uint8_t byte) = 0;
+  // Hands on what transmit() holds: when the program meets the world's time, and when the
+  // transmitter has gone quiet.
+  virtual void flush() {}
   // The next byte that has arrived by the last poll(), if any.
   virtual std::optional<uint8_t> receive() = 0;
 };

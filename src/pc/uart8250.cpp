@@ -56,6 +56,8 @@ void Uart8250::update_irq() {
 
 void Uart8250::update() {
   advance_transmitter();
+  // The transmitter has gone quiet: the line need hold nothing back any longer.
+  if (!thr_ && clock_.now_us() >= shift_busy_until_us_) line_.flush();
   latch_received();
   update_irq();
 }

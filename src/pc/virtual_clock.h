@@ -12,6 +12,7 @@ class VirtualClock final : public Clock {
   // Waiting for ever with nothing scheduled would hang a test: throws std::logic_error instead.
   void wait_until(uint64_t deadline_us) override;
   void advance_us(uint64_t delta_us) { now_us_ += delta_us; }
+  bool moves_only_in_waits() const override { return true; }
 
  private:
   uint64_t now_us_ = 0;

@@ -149,7 +149,11 @@ TEST_F(TermiosLineTest, RoundTripAt4800_8N2RawAndEarlierSettingsBack) {
     pty.send(to_line);
     EXPECT_EQ(receive(clock, line, to_line.size()), to_line);
     const Bytes from_line = {0x00, 0x00, 0x00, 0x03, 0x10, 0x0A, 0x0D, 0xFF};
+    // Held until the flush, then written at once: the device paces them, not the program.
     for (uint8_t b : from_line) line.transmit(b);
+    pollfd held{pty.master, POLLIN, 0};
+    EXPECT_EQ(::poll(&held, 1, 20), 0);
+    line.flush();
     EXPECT_EQ(pty.take(from_line.size()), from_line);
 
     line.close();
@@ -397,6 +401,7 @@ TEST_F(TermiosLineTest, NotThereAtTheStartIsTriedAgainUntilItOpens) {
     EXPECT_TRUE(detail_of(last).empty());
     expect_4800_8N2_raw(pty.settings());
     line.transmit(0xFA);
+    line.flush();
     EXPECT_EQ(pty.take(1), Bytes{0xFA});
     line.close();
     fs::remove(path);
@@ -502,6 +507,7 @@ TEST_F(TermiosLineTest, LostDeviceComesBackWithCurrentSettings) {
   second.send(reply);
   EXPECT_EQ(receive(clock, line, reply.size()), reply);
   line.transmit(0xFA);
+  line.flush();
   EXPECT_EQ(second.take(1), Bytes{0xFA});
 
   line.close();  // the device that came back gets its own earlier settings again

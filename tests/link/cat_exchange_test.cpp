@@ -26,6 +26,8 @@ constexpr uint64_t kFirstByteUs = kCharUs + kByteGapUs;
 // A reply at the line rate is confirmed once no byte has followed its last for a character
 // time and the margin.
 constexpr uint64_t kConfirmUs = kCharUs + CatExchange::kConfirmMarginUs;
+// A reply of n bytes is looked for once, when its last byte is due after the command's end.
+constexpr uint64_t DueUs(int n) { return static_cast<uint64_t>(n) * kCharUs + CatExchange::kPredictMarginUs; }
 
 Bytes MeterReply(uint8_t value) { return {value, value, value, value, 0xF7}; }
 
@@ -47,8 +49,9 @@ TEST_F(CatExchangeTest, ReplyInPiecesWithPausesComesWholeAndInOrderHoweverSlowTh
   com1().arrive_at(t0 + 380'000, Bytes{0x42});
   com1().arrive_at(t0 + 760'000, Bytes{0x42, 0xF7});
   EXPECT_EQ(ToBytes(cat.ReceiveCatReply(5)), MeterReply(0x42));
-  // At the last byte and one of the reply's own byte intervals of quiet, not at a limit.
-  EXPECT_EQ(clock.now_us(), t0 + 760'000 + (760'000 - 3'000) / 4 + CatExchange::kConfirmMarginUs);
+  // At the last byte and one of the reply's own byte intervals (from the first look, when it
+  // was due) of quiet, not at a limit.
+  EXPECT_EQ(clock.now_us(), t0 + 760'000 + (760'000 - DueUs(5)) / 4 + CatExchange::kConfirmMarginUs);
   EXPECT_EQ(notices.current(), "");
   EXPECT_TRUE(cat.InStep());
 }
@@ -100,7 +103,7 @@ TEST_F(CatExchangeTest, ReplyThatStopsOrCannotBeTheRadiosComesBackShortAndTheLat
   const uint64_t kQuiet = CatExchange::kQuietUs;
   const Case cases[] = {
       {"silent radio", "", ReadMeter(1), 5, {}, 0, kFirstByteUs + kQuiet, kNoReply},
-      {"three bytes of five", "", ReadMeter(1), 5, {{10'000, {1, 1, 1}}}, 3, 10'000 + kByteGapUs + kQuiet,
+      {"three bytes of five", "", ReadMeter(1), 5, {{10'000, {1, 1, 1}}}, 3, DueUs(5) + kByteGapUs + kQuiet,
        kNoReply},
       {"the line's own notice stays", "COM1: device lost", kStatusUpdate, 32, {}, 0, kFirstByteUs + kQuiet,
        "COM1: device lost"},
@@ -117,11 +120,11 @@ TEST_F(CatExchangeTest, ReplyThatStopsOrCannotBeTheRadiosComesBackShortAndTheLat
       {"whole reply at the limit", kNoReply, ReadMeter(1), 5, {{kFirstByteUs, MeterReply(7)}}, 5,
        kFirstByteUs + kConfirmUs, ""},
       {"a meter reading that is not four equal bytes", "", ReadMeter(1), 5, {{5'000, {7, 7, 8, 7, 0xF7}}}, 0,
-       5'000 + kQuiet, kGarbled},
+       DueUs(5) + kQuiet, kGarbled},
       {"a meter reply shifted by a stray F7", "", ReadMeter(1), 5, {{5'000, {0xF7, 7, 7, 7, 7, 0xF7}}}, 0,
-       5'000 + kQuiet, kGarbled},
+       DueUs(5) + kQuiet, kGarbled},
       {"a VFO record the radio cannot hold", "", kStatusUpdate, 32, {{5'000, Bytes(32, 0x00)}}, 0,
-       5'000 + kConfirmUs + kQuiet, kGarbled},
+       DueUs(32) + kConfirmUs + kQuiet, kGarbled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,13 +164,13 @@ TEST_F(CatExchangeTest, AReplyIsTakenOnceTheLineStayedQuietBehindItOrAtOnceWhenI
   uint64_t t0 = Sent(kReadFlags);
   com1().arrive_at(t0 + 5'000, Bytes{1, 2, 3, 4, 5, 6});
   EXPECT_EQ(cat.ReceiveCatReply(6).length(), 6);
-  EXPECT_EQ(clock.now_us(), t0 + 5'000 + kConfirmUs);
+  EXPECT_EQ(clock.now_us(), t0 + DueUs(6) + kConfirmUs);
 
-  // The same bytes again: nothing a shift could change, taken at the last byte.
+  // The same bytes again: nothing a shift could change, taken at the first look.
   t0 = Sent(kReadFlags);
   com1().arrive_at(t0 + 5'000, Bytes{1, 2, 3, 4, 5, 6});
   EXPECT_EQ(cat.ReceiveCatReply(6).length(), 6);
-  EXPECT_EQ(clock.now_us(), t0 + 5'000);
+  EXPECT_EQ(clock.now_us(), t0 + DueUs(6));
 
   // Different bytes, with a stray at their head: the real last byte follows, and it is garbled.
   t0 = Sent(kReadFlags);
@@ -230,9 +233,9 @@ TEST_F(CatExchangeTest, ReplyAtTheLineRateIsTakenInAtItsLastByteWithoutAWaitForE
   for (size_t i = 0; i < records.size(); ++i) com1().arrive_at(t0 + (i + 1) * kCharUs, records[i]);
   const int polls = com1().polls;
   EXPECT_EQ(ToBytes(cat.ReceiveCatReply(32)), records);
-  EXPECT_EQ(clock.now_us(), t0 + 32 * kCharUs + kConfirmUs) << "not at the last byte and its confirmation";
-  // Woken by the first byte, then dozing until the last, then one wait for the quiet behind
-  // it: a few looks, not two a byte.
+  EXPECT_EQ(clock.now_us(), t0 + DueUs(32) + kConfirmUs) << "not when its last byte was due and its confirmation";
+  // One doze to when the last byte is due, then one wait for the quiet behind it: a few
+  // looks, not two a byte.
   EXPECT_LE(com1().polls - polls, 8);
 }
 

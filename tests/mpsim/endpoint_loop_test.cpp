@@ -12,10 +12,16 @@
 
 namespace {
 
-// Answers every byte with the byte plus one, at once; always there.
+// Answers every byte with the byte plus one, as soon as it is heard; always there.
 class EchoPeer final : public host::EndpointPeer {
  public:
-  void on_byte(uint8_t byte, uint64_t now_us) override { due_.push_back({static_cast<uint8_t>(byte + 1), now_us}); }
+  explicit EchoPeer(uint64_t char_us = 0) : char_us_(char_us) {}
+  void on_byte(uint8_t byte, uint64_t heard_us) override {
+    due_.push_back({static_cast<uint8_t>(byte + 1), heard_us});
+    std::lock_guard lock(mutex);
+    heard.push_back(heard_us);
+  }
+  uint64_t char_time_us() const override { return char_us_; }
   std::optional<uint8_t> take_output(uint64_t now_us) override {
     if (due_.empty() || due_.front().second > now_us) return std::nullopt;
     const uint8_t byte = due_.front().first;
@@ -28,8 +34,11 @@ class EchoPeer final : public host::EndpointPeer {
   void clear_line() override { ++cleared; }
 
   std::atomic<int> cleared{0};
+  std::mutex mutex;
+  std::vector<uint64_t> heard;
 
  private:
+  uint64_t char_us_;
   std::deque<std::pair<uint8_t, uint64_t>> due_;
 };
 
@@ -72,6 +81,32 @@ TEST(EndpointLoop, ServesAPeerUntilStoppedFromAnotherThread) {
   std::lock_guard lock(mutex);
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_EQ(paths[0].rfind("/dev/pts/", 0), 0u);
+}
+
+// A pseudo-terminal hands over a whole write at once; the loop hears it as a wire would
+// deliver it, one character time a byte, so a command is whole only at its last character.
+TEST(EndpointLoop, APseudoTerminalsWriteIsHeardOneCharacterTimeAByte) {
+  ScratchDir dir;
+  const std::string link = dir.path + "/radio";
+  host::HostClock clock;
+  constexpr uint64_t kCharUs = 2292;
+  EchoPeer peer(kCharUs);
+  host::EndpointLoop loop(host::PtyEndpoint::pseudo_terminal(link), peer, clock,
+                          {[](const std::string&) {}, [](const std::string&) {}});
+  std::thread runner([&] { loop.run(); });
+  {
+    Client client(link);
+    ASSERT_TRUE(client.ok());
+    const uint64_t written_us = clock.now_us();
+    EXPECT_EQ(client.exchange({1, 2, 3, 4, 5}, 5), (Bytes{2, 3, 4, 5, 6}));
+    EXPECT_GE(clock.now_us(), written_us + 5 * kCharUs) << "answered before the last byte could be heard";
+    std::lock_guard lock(peer.mutex);
+    ASSERT_EQ(peer.heard.size(), 5u);
+    EXPECT_GE(peer.heard[0], written_us + kCharUs);
+    for (size_t i = 1; i < peer.heard.size(); ++i) EXPECT_EQ(peer.heard[i] - peer.heard[i - 1], kCharUs) << i;
+  }
+  loop.stop();
+  runner.join();
 }
 
 }  // namespace

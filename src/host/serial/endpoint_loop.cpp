@@ -96,7 +96,13 @@ void EndpointLoop::take_input(short revents, uint64_t now) {
   if (revents & POLLIN) {
     uint8_t buffer[256];
     const ssize_t n = ::read(endpoint_.fd(), buffer, sizeof buffer);
-    for (ssize_t i = 0; i < n; ++i) peer_.on_byte(buffer[i], now);
+    const uint64_t char_us = endpoint_.is_pseudo_terminal() ? peer_.char_time_us() : 0;
+    for (ssize_t i = 0; i < n; ++i) {
+      // On a serial device the wire has spaced them already.
+      const uint64_t heard = char_us == 0 ? now : std::max(now, heard_until_us_) + char_us;
+      heard_until_us_ = heard;
+      peer_.on_byte(buffer[i], heard);
+    }
   }
   // A pseudo-terminal's master never hangs up: the endpoint holds its slave open.
   if (revents & (POLLHUP | POLLERR)) throw std::runtime_error(endpoint_.path() + ": device lost");

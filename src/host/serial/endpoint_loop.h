@@ -15,7 +15,12 @@ namespace host {
 class EndpointPeer {
  public:
   virtual ~EndpointPeer() = default;
-  virtual void on_byte(uint8_t byte, uint64_t now_us) = 0;
+  // A byte heard whole at heard_us (which may be later than now: see char_time_us()).
+  virtual void on_byte(uint8_t byte, uint64_t heard_us) = 0;
+  // One character's time on the device's line. A pseudo-terminal has no wire, and hands over
+  // a whole write at once: the loop spaces what it reads this far apart, each byte heard one
+  // character time after it could have begun, as a serial port would deliver it. 0: no spacing.
+  virtual uint64_t char_time_us() const { return 0; }
   // The next byte due by now_us, if any.
   virtual std::optional<uint8_t> take_output(uint64_t now_us) = 0;
   // When the next byte is due; pc::kNever when nothing is queued.
@@ -64,6 +69,7 @@ class EndpointLoop {
   std::atomic<bool> stopping_{false};
   bool present_ = true;
   bool attached_ = false;  // a client has the device open
+  uint64_t heard_until_us_ = 0;  // a pseudo-terminal's modelled wire: the last byte heard then
 };
 
 }  // namespace host

@@ -134,6 +134,7 @@ void TermiosLine::open(const pc::LineSettings& settings, bool dtr, bool rts) {
 
 void TermiosLine::close() {
   if (!open_) return;
+  flush();
   if (fd_ >= 0) {
     drain_output(fd_, kDrainMs);  // with the modem lines still up: some converters live on them
     dtr_ = rts_ = false;
@@ -147,6 +148,7 @@ void TermiosLine::close() {
 }
 
 void TermiosLine::configure(const pc::LineSettings& settings) {
+  flush();  // what was sent at the old settings leaves at them
   settings_ = settings;
   if (fd_ < 0 || lost_) return;  // applied when the device is back
   apply_settings();
@@ -154,6 +156,7 @@ void TermiosLine::configure(const pc::LineSettings& settings) {
 }
 
 void TermiosLine::set_modem_lines(bool dtr, bool rts) {
+  flush();
   dtr_ = dtr;
   rts_ = rts;
   if (fd_ >= 0 && !lost_) host::set_modem_lines(fd_, dtr_, rts_);
@@ -161,8 +164,20 @@ void TermiosLine::set_modem_lines(bool dtr, bool rts) {
 
 void TermiosLine::transmit(uint8_t byte) {
   if (fd_ < 0 || lost_) return;  // bytes for a device that is away are lost
-  // A full output buffer (EAGAIN) drops the byte: the line runs no faster than its rate.
-  if (::write(fd_, &byte, 1) < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) detach_lost();
+  outgoing_.push_back(byte);
+}
+
+void TermiosLine::flush() {
+  if (outgoing_.empty()) return;
+  const std::vector<uint8_t> bytes = std::exchange(outgoing_, {});
+  if (fd_ < 0 || lost_) return;
+  // What a full output buffer (EAGAIN) does not take is dropped: the line runs no faster than
+  // its rate.
+  ssize_t n = 0;
+  do {
+    n = ::write(fd_, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) detach_lost();
 }
 
 std::optional<uint8_t> TermiosLine::receive() {
@@ -192,6 +207,7 @@ bool TermiosLine::connected() const {
 }
 
 void TermiosLine::detach_lost() {
+  outgoing_.clear();
   detach();
   lost_ = true;
   retry_at_us_ = now_us() + kRetryUs;

@@ -44,7 +44,10 @@ class TermiosLine final : public pc::SerialLine {
   bool is_open() const override { return open_; }
   void configure(const pc::LineSettings& settings) override;
   void set_modem_lines(bool dtr, bool rts) override;
+  // Holds the byte until flush(): a command leaves in one write, and the device sends its
+  // bytes back to back at the line's rate, as the UART would.
   void transmit(uint8_t byte) override;
+  void flush() override;
   std::optional<uint8_t> receive() override;
   void poll() override;
   // The next try while the device is away.
@@ -77,6 +80,7 @@ class TermiosLine final : public pc::SerialLine {
 
   bool open_ = false;
   std::deque<uint8_t> received_;
+  std::vector<uint8_t> outgoing_;  // transmitted, not yet written
 
   int fd_ = -1;
   bool lost_ = false;  // device away; tried again once a second
