@@ -63,7 +63,7 @@ pc::Outcome SdlWindow::open(const screen::Framebuffer& frame) {
   changed_rows_ = 0;
   compared_generation_ = frame.generation();
   repaint_ = reshow_ = true;  // the first picture goes out at once
-  next_present_us_ = 0;
+  changed_at_us_ = pc::kNever;
   took_events_ = connection_ready_ = false;
   flush_due_ = true;
   follow_up_us_ = pc::kNever;
@@ -101,10 +101,6 @@ pc::Outcome SdlWindow::start() {
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   if (!fit_surface()) {
     return pc::Outcome::failed(std::string("SDL could not draw in the window: ") + SDL_GetError());
-  }
-  SDL_DisplayMode mode;
-  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
-    frame_interval_us_ = 1'000'000u / static_cast<uint64_t>(mode.refresh_rate);
   }
   x11_ = X11Connection(window_);
   lost_ = false;
@@ -200,17 +196,10 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
 
   uint64_t until = deadline_us;
   note_changes();
-  if (present_due()) {
-    // A present goes out only where it ends before the deadline: a command or a reply due
-    // sooner leaves it to a later wait.
-    const uint64_t at = std::max(now_us, next_present_us_);
-    const bool fits = deadline_us == pc::kNever || deadline_us > at + present_cost_us();
-    if (fits && at > now_us) {
-      until = at;  // one display frame after the last present
-    } else if (fits) {
-      present(now_us);
-      if (x11_.events_read()) return now_us;  // the present's round trip brought events in
-    }
+  if (present_due() && changed_at_us_ == pc::kNever) changed_at_us_ = now_us;
+  if (present_due() && present_now(now_us, deadline_us)) {
+    present(now_us);
+    if (x11_.events_read()) return now_us;  // the present's round trip brought events in
   }
   if (!x11_.valid()) until = std::min(until, now_us + kNoConnectionLookUs);
   if (flush_due_) {
@@ -258,6 +247,16 @@ SdlWindow::RowChange SdlWindow::differing_columns(const uint8_t* a, const uint8_
   return change;
 }
 
+bool SdlWindow::present_now(uint64_t now_us, uint64_t deadline_us) const {
+  if (deadline_us == pc::kNever) return true;
+  const uint64_t cost = present_cost_us();
+  // A command or a reply due sooner than the present would end leaves it to a later wait.
+  if (deadline_us <= now_us + cost) return false;
+  // A fifth of the bound is left for the present itself and the step to the next wait.
+  const uint64_t late_us = changed_at_us_ + kShowWithinUs - kShowWithinUs / 5;
+  return now_us >= last_present_us_ + kPresentGapUs || deadline_us + cost > late_us;
+}
+
 uint64_t SdlWindow::present_cost_us() const {
   uint64_t pixels = 0;
   if (repaint_) {
@@ -271,7 +270,8 @@ uint64_t SdlWindow::present_cost_us() const {
 void SdlWindow::present(uint64_t now_us) {
   if (!surface_ && !fit_surface()) return;
   note_changes();
-  next_present_us_ = now_us + frame_interval_us_;
+  last_present_us_ = now_us;
+  changed_at_us_ = pc::kNever;
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   rects_.clear();
   traced_.clear();

@@ -24,12 +24,19 @@ namespace host {
 // polls it for window and key events; the clock's wait sleeps on its display connection, so
 // that window events wake the program and an idle program sleeps.
 //
-// The picture goes out from the clock's wait, when the main flow has time to spare before its
-// deadline: only the rows that differ from what the window shows, converted through the
-// palette and sent as rectangles, at most once per display frame. A frame in which nothing
-// differs from the screen costs nothing.
+// The picture goes out from the clock's waits, the ones the program takes anyway, never from a
+// wake of its own: only the rows that differ from what the window shows, converted through the
+// palette and sent as rectangles. A change goes out within kShowWithinUs: in the first wait at
+// least kPresentGapUs after the last present, or in the last wait that ends before the change
+// would be late, whichever comes first; so a busy program gathers its changes into one present.
+// A change that undoes itself before a wait, or a picture that differs from the screen nowhere,
+// costs no present.
 class SdlWindow final : public screen::Display, public pc::EventSource, public WaitParticipant {
  public:
+  // A change is on the screen this soon; presents at most this often while the waits are short.
+  static constexpr uint64_t kShowWithinUs = 50'000;
+  static constexpr uint64_t kPresentGapUs = 50'000;
+
   SdlWindow(pc::Machine& machine, HostClock& clock, screen::Keyboard& keyboard);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
@@ -69,6 +76,8 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   void note_changes();
   static RowChange differing_columns(const uint8_t* a, const uint8_t* b);
   bool present_due() const { return repaint_ || reshow_ || changed_rows_ > 0; }
+  // Whether a present due goes out in this wait rather than a later one.
+  bool present_now(uint64_t now_us, uint64_t deadline_us) const;
   uint64_t present_cost_us() const;
   void present(uint64_t now_us);
   bool fit_surface();
@@ -100,8 +109,8 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   std::vector<uint32_t> line_;           // one converted, scaled row
   std::vector<SDL_Rect> rects_;
   int scale_ = 1, origin_x_ = 0, origin_y_ = 0;
-  uint64_t frame_interval_us_ = 16'667;
-  uint64_t next_present_us_ = 0;
+  uint64_t last_present_us_ = 0;
+  uint64_t changed_at_us_ = pc::kNever;  // when a wait first saw the picture differ from the screen
 
   bool connection_ready_ = false;  // the wait saw input on the display connection
   bool took_events_ = false;       // poll took events in since the last wait
