@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "pc/machine.h"
 #include "screen/font8x8.h"
@@ -185,6 +186,43 @@ TEST_F(GraphicsTest, OnlyPixelsThatTakeANewColourCountAsChanges) {
   graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
   EXPECT_EQ(ChangedRows(frame, before), drawn);
   EXPECT_EQ(count(0, 0, 799, 599, 0), 800 * 600);
+}
+
+// Glyph rows and spans are written several pixels at a time: the same pixels as one by one, and
+// a change noted exactly when a pixel took a new colour, for every glyph row over mixed pixels.
+TEST(FramebufferTest, GlyphRowsAndSpansAreThePixelsOneByOne) {
+  Framebuffer fast, slow;
+  auto background = [](Framebuffer& f, int y) {
+    for (int x = 0; x < screen::kScreenWidth; ++x) f.set(x, y, static_cast<uint8_t>(x * 7 / 3 % 4));
+  };
+  for (int bits = 0; bits < 256; ++bits) {
+    for (const int x : {0, 13, 792}) {
+      const int y = bits % screen::kScreenHeight;
+      background(fast, y);
+      background(slow, y);
+      const uint64_t before = fast.generation();
+      fast.set_bits(x, y, static_cast<uint8_t>(bits), 2);
+      bool changed = false;
+      for (int i = 0; i < 8; ++i) {
+        if (!(bits & (0x80 >> i))) continue;
+        changed = changed || slow.at(x + i, y) != 2;
+        slow.set(x + i, y, 2);
+      }
+      ASSERT_EQ(std::vector<uint8_t>(fast.row(y), fast.row(y) + screen::kScreenWidth),
+                std::vector<uint8_t>(slow.row(y), slow.row(y) + screen::kScreenWidth))
+          << "bits " << bits << " at x " << x;
+      EXPECT_EQ(fast.row_changed_since(y, before), changed) << "bits " << bits << " at x " << x;
+    }
+  }
+  background(fast, 7);
+  background(slow, 7);
+  fast.fill_span(5, 17, 7, 3);
+  for (int x = 5; x <= 17; ++x) slow.set(x, 7, 3);
+  EXPECT_EQ(std::vector<uint8_t>(fast.row(7), fast.row(7) + screen::kScreenWidth),
+            std::vector<uint8_t>(slow.row(7), slow.row(7) + screen::kScreenWidth));
+  const uint64_t before = fast.generation();
+  fast.fill_span(5, 17, 7, 3);
+  EXPECT_FALSE(fast.row_changed_since(7, before));
 }
 
 struct ChainProbe {
