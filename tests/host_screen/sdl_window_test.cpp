@@ -197,7 +197,8 @@ TEST_F(SdlWindowTest, PresentsInTheWaitsThatComeAnywayWithinTheBound) {
   SDL_Window* shown = OpenWindow();
   ASSERT_NE(shown, nullptr);
   uint64_t now = clock.now_us() + host::SdlWindow::kPresentGapUs;  // the opening present is long past
-  // One wait from `now` for `span`; whether the window shows the frame after it.
+  // One wait from `now` for `span`, to where the window asks to wake; whether the window shows
+  // the frame after it.
   auto wait = [&](uint64_t span) {
     window.poll();
     uint64_t until = window.before_wait(now, now + span);
@@ -206,8 +207,10 @@ TEST_F(SdlWindowTest, PresentsInTheWaitsThatComeAnywayWithinTheBound) {
       until = window.before_wait(now, now + span);
     }
     // Off X (here) it looks at its window every 10 ms, and asks for no other wake.
-    EXPECT_EQ(until, std::min(now + span, now + 10'000)) << "the window shortened a wait";
-    now += span;
+    if (span <= host::SdlWindow::kLongWaitUs) {
+      EXPECT_EQ(until, std::min(now + span, now + 10'000)) << "the window shortened a wait";
+    }
+    now = std::min(until, now + span);
     return DifferenceFromFrame(shown, frame).empty();
   };
   constexpr uint64_t kShort = 5'000;
@@ -227,7 +230,23 @@ TEST_F(SdlWindowTest, PresentsInTheWaitsThatComeAnywayWithinTheBound) {
   EXPECT_LE(presented - changed + kShort, host::SdlWindow::kShowWithinUs);
   // Just after a present, a wait that would end past the bound shows a change at its start.
   frame.set(50, 50, 5);
-  EXPECT_TRUE(wait(2 * host::SdlWindow::kShowWithinUs));
+  EXPECT_TRUE(wait(host::SdlWindow::kLongWaitUs));
+  // A time limit (a reply's) is mostly ended by input first: no present at its start, and a wake
+  // of the window's own only if nothing ends it before the bound.
+  const uint64_t changed_late = now;
+  frame.set(55, 55, 5);
+  bool late_shown = false;
+  for (int i = 0; i < 10 && !late_shown; ++i) {
+    const uint64_t at = now;
+    late_shown = wait(4 * host::SdlWindow::kLongWaitUs);
+    if (i == 0) {
+      EXPECT_FALSE(late_shown);
+    }
+    if (late_shown) {
+      EXPECT_LE(at - changed_late, host::SdlWindow::kShowWithinUs);
+    }
+  }
+  EXPECT_TRUE(late_shown);
   // A wait whose deadline comes before a present could end leaves the change to a later one.
   now += 2 * host::SdlWindow::kShowWithinUs;
   frame.set(60, 60, 6);

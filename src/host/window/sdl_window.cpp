@@ -200,6 +200,9 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
   if (present_due() && present_now(now_us, deadline_us)) {
     present(now_us);
     if (x11_.events_read()) return now_us;  // the present's round trip brought events in
+  } else if (present_due() && deadline_us != pc::kNever && deadline_us > late_us()) {
+    // A long wait that nothing ends before the bound: the one wake of the window's own.
+    until = std::max(now_us + 1, late_us());
   }
   if (!x11_.valid()) until = std::min(until, now_us + kNoConnectionLookUs);
   if (flush_due_) {
@@ -248,13 +251,14 @@ SdlWindow::RowChange SdlWindow::differing_columns(const uint8_t* a, const uint8_
 }
 
 bool SdlWindow::present_now(uint64_t now_us, uint64_t deadline_us) const {
-  if (deadline_us == pc::kNever) return true;
+  if (deadline_us == pc::kNever) return true;  // nothing to wait for but the world: show it now
   const uint64_t cost = present_cost_us();
   // A command or a reply due sooner than the present would end leaves it to a later wait.
   if (deadline_us <= now_us + cost) return false;
-  // A fifth of the bound is left for the present itself and the step to the next wait.
-  const uint64_t late_us = changed_at_us_ + kShowWithinUs - kShowWithinUs / 5;
-  return now_us >= last_present_us_ + kPresentGapUs || deadline_us + cost > late_us;
+  if (now_us >= last_present_us_ + kPresentGapUs || now_us + cost >= late_us()) return true;
+  // A wait that will likely last past the bound shows it first; a longer one is a time limit
+  // that input mostly ends first.
+  return deadline_us - now_us <= kLongWaitUs && deadline_us + cost > late_us();
 }
 
 uint64_t SdlWindow::present_cost_us() const {

@@ -24,11 +24,12 @@ namespace host {
 // polls it for window and key events; the clock's wait sleeps on its display connection, so
 // that window events wake the program and an idle program sleeps.
 //
-// The picture goes out from the clock's waits, the ones the program takes anyway, never from a
-// wake of its own: only the rows that differ from what the window shows, converted through the
-// palette and sent as rectangles. A change goes out within kShowWithinUs: in the first wait at
-// least kPresentGapUs after the last present, or in the last wait that ends before the change
-// would be late, whichever comes first; so a busy program gathers its changes into one present.
+// The picture goes out from the clock's waits, the ones the program takes anyway: only the rows
+// that differ from what the window shows, converted through the palette and sent as rectangles.
+// A change goes out within kShowWithinUs: in the first wait at least kPresentGapUs after the
+// last present, or in the last wait that ends before the change would be late, whichever comes
+// first; so a busy program gathers its changes into one present. Only a wait that is a time
+// limit (longer than kLongWaitUs) and that nothing ends before the bound is cut short for it.
 // A change that undoes itself before a wait, or a picture that differs from the screen nowhere,
 // costs no present.
 class SdlWindow final : public screen::Display, public pc::EventSource, public WaitParticipant {
@@ -36,6 +37,8 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   // A change is on the screen this soon; presents at most this often while the waits are short.
   static constexpr uint64_t kShowWithinUs = 50'000;
   static constexpr uint64_t kPresentGapUs = 50'000;
+  // A wait longer than this is a time limit (for a reply, say), not the time it will take.
+  static constexpr uint64_t kLongWaitUs = 100'000;
 
   SdlWindow(pc::Machine& machine, HostClock& clock, screen::Keyboard& keyboard);
   ~SdlWindow() override;
@@ -78,6 +81,9 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   bool present_due() const { return repaint_ || reshow_ || changed_rows_ > 0; }
   // Whether a present due goes out in this wait rather than a later one.
   bool present_now(uint64_t now_us, uint64_t deadline_us) const;
+  // When a change waiting is shown at the latest: a fifth of the bound is left for the present
+  // itself and the step to the next wait.
+  uint64_t late_us() const { return changed_at_us_ + kShowWithinUs - kShowWithinUs / 5; }
   uint64_t present_cost_us() const;
   void present(uint64_t now_us);
   bool fit_surface();
