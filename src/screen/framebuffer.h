@@ -34,15 +34,15 @@ class Framebuffer {
       }
       return;
     }
-    // The eight pixels at once: text drawn over the same text costs a compare.
-    uint8_t* pixel = &pixels_[index(x, y)];
-    uint64_t was = 0;
-    std::memcpy(&was, pixel, 8);
-    const uint64_t mask = kGlyphMasks[bits];
-    const uint64_t now = (was & ~mask) | (mask & (0x0101010101010101u * colour));
-    if (now == was) return;
-    std::memcpy(pixel, &now, 8);
-    row_generations_[static_cast<size_t>(y)] = ++generation_;
+    set_row_bits(index(x, y), y, bits, colour);
+  }
+  // A character cell: eight glyph rows from (x, y) down.
+  void set_cell(int x, int y, const uint8_t* rows, uint8_t colour) {
+    if (x < 0 || x > kScreenWidth - 8 || y < 0 || y > kScreenHeight - 8) {
+      for (int row = 0; row < 8; ++row) set_bits(x, y + row, rows[row], colour);
+      return;
+    }
+    for (int row = 0; row < 8; ++row) set_row_bits(index(x, y + row), y + row, rows[row], colour);
   }
   // The pixels x1..x2 of row y (x1 <= x2, both on the screen) in one colour.
   void fill_span(int x1, int x2, int y, uint8_t colour) {
@@ -77,6 +77,18 @@ class Framebuffer {
     }
     return masks;
   }();
+
+  // The eight pixels from `at` at once, on the screen: text drawn over the same text costs a compare.
+  void set_row_bits(size_t at, int y, uint8_t bits, uint8_t colour) {
+    uint8_t* pixel = &pixels_[at];
+    uint64_t was = 0;
+    std::memcpy(&was, pixel, 8);
+    const uint64_t mask = kGlyphMasks[bits];
+    const uint64_t now = (was & ~mask) | (mask & (0x0101010101010101u * colour));
+    if (now == was) return;
+    std::memcpy(pixel, &now, 8);
+    row_generations_[static_cast<size_t>(y)] = ++generation_;
+  }
 
   static size_t index(int x, int y) { return static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x); }
 

@@ -77,7 +77,7 @@ void Graphics::out_text_xy(int x, int y, std::string_view text) {
   for (const char c : text) {
     const Glyph& cell = glyph(static_cast<uint8_t>(c));
     static_assert(kCellSize == 8, "a glyph row is one byte");
-    for (int row = 0; row < kCellSize; ++row) frame_.set_bits(x, y + row, cell[static_cast<size_t>(row)], ink);
+    frame_.set_cell(x, y, cell.data(), ink);
     x += kCellSize;
   }
 }

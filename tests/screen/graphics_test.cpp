@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/machine.h"
@@ -220,9 +221,19 @@ TEST(FramebufferTest, GlyphRowsAndSpansAreThePixelsOneByOne) {
   for (int x = 5; x <= 17; ++x) slow.set(x, 7, 3);
   EXPECT_EQ(std::vector<uint8_t>(fast.row(7), fast.row(7) + screen::kScreenWidth),
             std::vector<uint8_t>(slow.row(7), slow.row(7) + screen::kScreenWidth));
-  const uint64_t before = fast.generation();
+  uint64_t before = fast.generation();
   fast.fill_span(5, 17, 7, 3);
   EXPECT_FALSE(fast.row_changed_since(7, before));
+  // A whole cell, on the screen and across its corner, is its eight glyph rows.
+  const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0xFF, 0x00, 0xF0, 0x0F};
+  for (const auto& [x, y] : {std::pair{13, 20}, std::pair{796, 596}, std::pair{-3, -2}}) {
+    fast.set_cell(x, y, rows, 9);
+    for (int row = 0; row < 8; ++row) slow.set_bits(x, y + row, rows[row], 9);
+  }
+  EXPECT_EQ(fast.pixels(), slow.pixels());
+  before = fast.generation();
+  fast.set_cell(13, 20, rows, 9);
+  EXPECT_EQ(fast.generation(), before);
 }
 
 struct ChainProbe {

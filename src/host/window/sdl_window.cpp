@@ -61,6 +61,7 @@ pc::Outcome SdlWindow::open(const screen::Framebuffer& frame) {
   shown_.assign(frame.pixels().size(), 0);
   changes_.assign(kHeight, RowChange{});
   changed_rows_ = 0;
+  changed_pixels_ = 0;
   compared_generation_ = frame.generation();
   repaint_ = reshow_ = true;  // the first picture goes out at once
   changed_at_us_ = pc::kNever;
@@ -224,13 +225,16 @@ void SdlWindow::note_changes() {
     const RowChange change =
         differing_columns(frame_->row(y), shown_.data() + static_cast<size_t>(y) * kWidth);
     changed_rows_ += int{change.any()} - int{noted.any()};
+    changed_pixels_ = changed_pixels_ + change.width() - noted.width();
     noted = change;
   }
   compared_generation_ = generation;
 }
 
-// The first and last columns where two rows differ, eight pixels at a time.
+// The first and last columns where two rows differ, eight pixels at a time. Most rows noted
+// were drawn again as they were (a field erased and its text put back): one compare finds that.
 SdlWindow::RowChange SdlWindow::differing_columns(const uint8_t* a, const uint8_t* b) {
+  if (std::memcmp(a, b, kWidth) == 0) return {};
   constexpr int kWord = 8, kWords = kWidth / kWord;
   static_assert(kWidth % kWord == 0);
   auto word_differs = [&](int w) {
@@ -262,12 +266,7 @@ bool SdlWindow::present_now(uint64_t now_us, uint64_t deadline_us) const {
 }
 
 uint64_t SdlWindow::present_cost_us() const {
-  uint64_t pixels = 0;
-  if (repaint_) {
-    pixels = uint64_t{kWidth} * kHeight;
-  } else {
-    for (const RowChange& c : changes_) pixels += static_cast<uint64_t>(c.last - c.first + 1);
-  }
+  const uint64_t pixels = repaint_ ? uint64_t{kWidth} * kHeight : changed_pixels_;
   return kPresentBaseUs + pixels * static_cast<uint64_t>(scale_ * scale_) / kPresentPixelsPerUs;
 }
 
@@ -314,6 +313,7 @@ void SdlWindow::present(uint64_t now_us) {
   trace();
   std::fill(changes_.begin(), changes_.end(), RowChange{});
   changed_rows_ = 0;
+  changed_pixels_ = 0;
   repaint_ = reshow_ = false;
 }
 

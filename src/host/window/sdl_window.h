@@ -69,6 +69,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   struct RowChange {
     int first = 0, last = -1;
     bool any() const { return last >= first; }
+    uint64_t width() const { return any() ? static_cast<uint64_t>(last - first + 1) : 0; }
   };
 
   pc::Outcome start();
@@ -107,6 +108,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   std::vector<uint8_t> shown_;
   std::vector<RowChange> changes_;
   int changed_rows_ = 0;
+  uint64_t changed_pixels_ = 0;  // the widths of the changes, summed
   uint64_t compared_generation_ = 0;
   bool repaint_ = true;                  // the surface is new: convert everything
   bool reshow_ = true;                   // the window lost its picture (exposed): send the whole surface
