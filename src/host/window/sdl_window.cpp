@@ -201,8 +201,8 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
   if (present_due() && present_now(now_us, deadline_us)) {
     present(now_us);
     if (x11_.events_read()) return now_us;  // the present's round trip brought events in
-  } else if (present_due() && deadline_us != pc::kNever && deadline_us > late_us()) {
-    // A long wait that nothing ends before the bound: the one wake of the window's own.
+  } else if (present_due() && deadline_us > now_us + kLongWaitUs && deadline_us > late_us()) {
+    // A time limit that nothing ends before the bound: the one wake of the window's own.
     until = std::max(now_us + 1, late_us());
   }
   if (!x11_.valid()) until = std::min(until, now_us + kNoConnectionLookUs);
