@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -30,11 +31,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <atomic>
 #include <vector>
 
-#include "lean_pass.h"
 #include "bench_support.h"
+#include "lean_pass.h"
 
 namespace {
 
@@ -128,7 +128,9 @@ struct Sample {
   Sleeps sleeps;
 };
 
-Sample Take(pid_t pid) { return {NowUs(), CpuNs(pid), SleepCount(pid)}; }
+Sample Take(pid_t pid) {
+  return {NowUs(), CpuNs(pid), SleepCount(pid)};
+}
 
 // A process's figures over a window, with the exchanges its mpsim logged in it.
 struct Figures {
@@ -250,9 +252,10 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir_template)) return 2;
   const std::string work = dir_template;
   const std::string load_before = LoadAverage();
-  std::printf("monitor_bench: %s, the lean loop and rigctl at once, each on its own mpsim (paced, latency 0), "
-              "%g s windows; work files in %s\n",
-              console_bin.c_str(), seconds, work.c_str());
+  std::printf(
+      "monitor_bench: %s, the lean loop and rigctl at once, each on its own mpsim (paced, latency 0), "
+      "%g s windows; work files in %s\n",
+      console_bin.c_str(), seconds, work.c_str());
   std::fflush(stdout);
   signal(SIGPIPE, SIG_IGN);
 
@@ -266,7 +269,8 @@ int main(int argc, char** argv) {
 
   std::string console_pty, lean_pty, rigctl_pty;
   pid_t console_sim = -1, lean_sim = -1, rigctl_sim = -1;
-  std::optional<Line> console_line = StartLine(children, mpsim_bin, work, "console", &console_pty, &console_sim);
+  std::optional<Line> console_line =
+      StartLine(children, mpsim_bin, work, "console", &console_pty, &console_sim);
   std::optional<Line> lean_line = StartLine(children, mpsim_bin, work, "lean", &lean_pty, &lean_sim);
   std::optional<Line> rigctl_line = StartLine(children, mpsim_bin, work, "rigctl", &rigctl_pty, &rigctl_sim);
   if (!console_line || !lean_line || !rigctl_line) {
@@ -280,13 +284,14 @@ int main(int argc, char** argv) {
   const std::string console_out = work + "/console.out", trace_path = work + "/presents.txt";
   const int out_fd = open(console_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err_fd = open((work + "/console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const pid_t console = children.Start({{console_bin},
-                                        {display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                         "MPCONSOLE_COM1=" + console_pty, "MPCONSOLE_TRACE_PRESENT=" + trace_path},
-                                        keys[0],
-                                        out_fd,
-                                        err_fd,
-                                        -1});
+  const pid_t console =
+      children.Start({{console_bin},
+                      {display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                       "MPCONSOLE_COM1=" + console_pty, "MPCONSOLE_TRACE_PRESENT=" + trace_path},
+                      keys[0],
+                      out_fd,
+                      err_fd,
+                      -1});
   close(keys[0]);
   const double question_limit = NowUs() + 10e6;
   while (ReadFile(console_out).find("WHICH COMMUNICATION PORT") == std::string::npos &&
@@ -315,12 +320,13 @@ int main(int argc, char** argv) {
   std::thread feeder;
   if (have_rigctl) {
     const int rigctl_out = open((work + "/rigctl.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    rigctl = children.Start({{"rigctl", "-m", "1024", "-r", rigctl_pty, "-s", "4800", "-C", "cache_timeout=0", "-"},
-                             {},
-                             commands[0],
-                             rigctl_out,
-                             rigctl_out,
-                             -1});
+    rigctl = children.Start(
+        {{"rigctl", "-m", "1024", "-r", rigctl_pty, "-s", "4800", "-C", "cache_timeout=0", "-"},
+         {},
+         commands[0],
+         rigctl_out,
+         rigctl_out,
+         -1});
     if (rigctl_out >= 0) close(rigctl_out);
     feeder = std::thread([&] {
       const std::string loop = kRigctlLoop;
@@ -370,7 +376,8 @@ int main(int argc, char** argv) {
   const std::vector<double> lean_passes = lean_line->passes(lean0.us, lean1.us);
   const size_t idle_commands = console_line->commands(idle_start, idle_end);
   const size_t changed = console_line->changed_replies(monitor_start, monitor_end);
-  const double changed_a_pass = passes.empty() ? NAN : static_cast<double>(changed) / static_cast<double>(passes.size() + 1);
+  const double changed_a_pass =
+      passes.empty() ? NAN : static_cast<double>(changed) / static_cast<double>(passes.size() + 1);
   const double confirm_us = changed_a_pass * (kCharUs + 5000);  // a character time and the margin each
 
   // From the last byte of a main S-meter reply to the first present of its row after it.
@@ -402,8 +409,8 @@ int main(int argc, char** argv) {
   const double floor_us = kPassChars * kCharUs;
   std::printf("\n  %-44s %-13s %-13s %-13s %s\n", "", "mpconsole", "lean loop", "rigctl", "goal");
   const std::string na = "";
-  Row("CPU while monitoring (% of a core)", Fixed(console_f.cpu_percent, 2, " %"), Fixed(lean_f.cpu_percent, 2, " %"),
-      Fixed(rigctl_f.cpu_percent, 2, " %"), "");
+  Row("CPU while monitoring (% of a core)", Fixed(console_f.cpu_percent, 2, " %"),
+      Fixed(lean_f.cpu_percent, 2, " %"), Fixed(rigctl_f.cpu_percent, 2, " %"), "");
   Row("wakes a second (all threads)", Fixed(console_f.wakes_all, 0), Fixed(lean_f.wakes_all, 0),
       Fixed(rigctl_f.wakes_all, 0), "");
   Row("  of them the main flow's", Fixed(console_f.wakes_main, 0), Fixed(lean_f.wakes_main, 0),
@@ -412,13 +419,13 @@ int main(int argc, char** argv) {
       Fixed(rigctl_f.exchanges_a_second(), 1), "");
   Row("wakes an exchange", Fixed(console_f.wakes_an_exchange(), 2), Fixed(lean_f.wakes_an_exchange(), 2),
       Fixed(rigctl_f.wakes_an_exchange(), 2), "<= 1.5 (console)");
-  Row("CPU an exchange", Fixed(console_f.cpu_us_an_exchange(), 0, " us"), Fixed(lean_f.cpu_us_an_exchange(), 0, " us"),
-      Fixed(rigctl_f.cpu_us_an_exchange(), 0, " us"), "");
+  Row("CPU an exchange", Fixed(console_f.cpu_us_an_exchange(), 0, " us"),
+      Fixed(lean_f.cpu_us_an_exchange(), 0, " us"), Fixed(rigctl_f.cpu_us_an_exchange(), 0, " us"), "");
   Row("pass time, median", Fixed(median / 1000, 1, " ms"), Fixed(lean_median / 1000, 1, " ms"), na, "");
   Row("  90th percentile", Fixed(Quantile(passes, 0.9) / 1000, 1, " ms"),
       Fixed(Quantile(lean_passes, 0.9) / 1000, 1, " ms"), na, "");
-  Row("  line floor (188 characters, 11 bits)", Fixed(floor_us / 1000, 1, " ms"), Fixed(floor_us / 1000, 1, " ms"),
-      na, "");
+  Row("  line floor (188 characters, 11 bits)", Fixed(floor_us / 1000, 1, " ms"),
+      Fixed(floor_us / 1000, 1, " ms"), na, "");
   Row("changed replies a pass (confirmation waits)", Fixed(changed_a_pass, 2), "", na, "");
   std::printf("\n");
   Ratio("console CPU an exchange / the lean loop's",
@@ -442,20 +449,22 @@ int main(int argc, char** argv) {
       passes.size(), lean_passes.size(), presents_in_window,
       static_cast<double>(presents_in_window) * 1e6 / (monitor_end - monitor_start), latencies.size(),
       unpresented);
-  std::printf("  commands while scanning was off: %zu; console exit code: %s; lean loop: %s%s\n",
-              idle_commands, console_code ? std::to_string(*console_code).c_str() : "killed",
-              WIFSIGNALED(lean_status) ? "ended at the window's end" : "stopped early (its line would not open)",
-              have_rigctl ? "" : "; rigctl is not installed");
+  std::printf(
+      "  commands while scanning was off: %zu; console exit code: %s; lean loop: %s%s\n", idle_commands,
+      console_code ? std::to_string(*console_code).c_str() : "killed",
+      WIFSIGNALED(lean_status) ? "ended at the window's end" : "stopped early (its line would not open)",
+      have_rigctl ? "" : "; rigctl is not installed");
   std::printf(
       "  The lean loop writes each command whole, sleeps once to the reply's predicted end (%d + its\n"
-      "  length in character times of %.1f us after the write, and 0.3 ms), reads, and polls only for a short\n"
+      "  length in character times of %.1f us after the write, and 0.3 ms), reads, and polls only for a "
+      "short\n"
       "  reply. rigctl is one process reading its commands from standard input, all the window long.\n"
       "  A wake is a time a thread went to sleep. A changed reply has the console wait a character time and\n"
       "  5 ms for a last byte of its own (%.1f ms a pass here), which the lean loop does not.\n"
       "  A present is the moment its image requests have gone to the X server.\n",
       lean_lead_chars, kCharUs, confirm_us / 1000);
-  std::printf("  load average before: %s, after: %s (%u processors)\n", load_before.c_str(), load_after.c_str(),
-              std::thread::hardware_concurrency());
+  std::printf("  load average before: %s, after: %s (%u processors)\n", load_before.c_str(),
+              load_after.c_str(), std::thread::hardware_concurrency());
   if (!keep) std::system(("rm -rf '" + work + "'").c_str());
   return 0;
 }

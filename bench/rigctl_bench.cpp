@@ -243,11 +243,11 @@ int main(int argc, char** argv) {
   const double seconds = common.seconds;
   const bool keep = common.keep;
   if (argc % 2 == 0 || !known || seconds <= 0 || many < 1 || writes < 1 || rate <= 0 || commands.empty()) {
-    std::fprintf(
-        stderr,
-        "usage: rigctl_bench [--seconds N] [--clients N] [--rate N] [--commands f,m,t] [--writes N] [--latency-ms N] "
-        "[--console PATH] "
-        "[--mpsim PATH] [--keep yes]\n");
+    std::fprintf(stderr,
+                 "usage: rigctl_bench [--seconds N] [--clients N] [--rate N] [--commands f,m,t] [--writes N] "
+                 "[--latency-ms N] "
+                 "[--console PATH] "
+                 "[--mpsim PATH] [--keep yes]\n");
     return 2;
   }
   char dir_template[] = "/tmp/rigctl-bench-XXXXXX";
@@ -435,8 +435,8 @@ int main(int argc, char** argv) {
       "\n  Reads: every client sends %s in turn %g times a second, each answer awaited.\n"
       "  The write's time ends when mpsim has the command's last byte (the UART paces its five bytes).\n"
       "  Console exit code: %s. Load average before: %s, after: %s (%u processors)\n",
-      command_list.c_str(), rate, console_code ? std::to_string(*console_code).c_str() : "killed", load_before.c_str(),
-      load_after.c_str(), std::thread::hardware_concurrency());
+      command_list.c_str(), rate, console_code ? std::to_string(*console_code).c_str() : "killed",
+      load_before.c_str(), load_after.c_str(), std::thread::hardware_concurrency());
   if (!keep) std::system(("rm -rf '" + work + "'").c_str());
   return 0;
 }
