@@ -1,5 +1,6 @@
 #pragma once
 // What the benchmarks share: time, files, child processes, lines from a descriptor, figures.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +85,54 @@ inline std::optional<std::string> ReadLine(int fd, double limit_s, bool spin = f
     line += c;
   }
   return std::nullopt;
+}
+
+// Processor time of every thread of a process, in ns (schedstat: ns on the processor).
+inline double CpuNs(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  double total = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::istringstream in(ReadFile(dir + "/" + e->d_name + "/schedstat"));
+      double ns = 0;
+      if (in >> ns) total += ns;
+    }
+    closedir(d);
+  }
+  return total;
+}
+
+// Times each thread of a process went to sleep, the main flow's apart: every wake-up costs the
+// processor its round trip through the scheduler.
+struct Sleeps {
+  double main = 0, others = 0;
+};
+
+inline Sleeps SleepCount(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  Sleeps sleeps;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::istringstream in(ReadFile(dir + "/" + e->d_name + "/status"));
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) != 0) continue;
+        const double n = std::atof(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+        (std::atoi(e->d_name) == pid ? sleeps.main : sleeps.others) += n;
+      }
+    }
+    closedir(d);
+  }
+  return sleeps;
+}
+
+inline double StatusKb(pid_t pid, const std::string& key) {
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1);
+  }
+  return 0;
 }
 
 inline double Quantile(std::vector<double> v, double q) {

@@ -1,13 +1,14 @@
 // Rig-control figures from one run: mpconsole under its own Xvfb against mpsim on a pseudo-terminal
-// (paced), its servers on free loopback ports (rigctld, and flrig's XML-RPC door). The clients are played here, one poll loop
-// over their sockets, each sending a line and waiting for its whole answer as WSJT-X does. Read
-// latency is from a line sent to its answer; write to wire from a client's F to that command's line
-// in mpsim's log; the console's pass time from the status updates in the log, its processor time
-// from /proc/PID/stat, with no client, one and twenty. Starts and ends all it starts, by pid; prints
-// figures and asserts nothing.
+// (paced), its servers on free loopback ports (rigctld, and flrig's XML-RPC door). The clients are played
+// here, one poll loop over their sockets, each sending a line and waiting for its whole answer as WSJT-X
+// does. Read latency is from a line sent to its answer; write to wire from a client's F to that command's
+// line in mpsim's log; the console's pass time from the status updates in the log, its processor time from
+// /proc/PID/stat, with no client, one and twenty. Starts and ends all it starts, by pid; prints figures and
+// asserts nothing.
 //
-//   rigctl_bench [--seconds N] [--clients N] [--writes N] [--latency-ms N] [--console PATH] [--mpsim PATH]
-//                [--keep yes]
+//   rigctl_bench [--seconds N] [--clients N] [--rate N] [--commands f,m,t] [--writes N] [--latency-ms N]
+//                [--console PATH] [--mpsim PATH] [--keep yes]
+// Each client asks the commands in turn, `--rate` rounds a second (10 and f,m,t unless told).
 // --latency-ms is mpsim's processing time before each reply (default 10, mpsim's own).
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -76,21 +77,6 @@ std::vector<int> SetVfoA(long hz) {
   return bytes;
 }
 
-// Processor time of the process (user and system), in seconds.
-double CpuSeconds(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return NAN;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::atof(field.c_str());
-    if (i == 15) stime = std::atof(field.c_str());
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 uint16_t FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -150,14 +136,16 @@ struct Polling {
   size_t connected = 0, errors = 0, timeouts = 0;
 };
 
-// Clients that each send f, m and t in turn, every answer awaited, ten times a second.
-Polling Poll(uint16_t port, int clients, double seconds) {
-  const char* kCommands[] = {"f", "m", "t"};
-  constexpr double kPeriodUs = 100'000, kTimeoutUs = 2'000'000;
+// Clients that each send a round of commands in turn, every answer awaited, `rate` rounds a second.
+Polling Poll(uint16_t port, int clients, double seconds, const std::vector<std::string>& commands,
+             double rate) {
+  const double kPeriodUs = 1e6 / rate;
+  constexpr double kTimeoutUs = 2'000'000;
+  const int round = static_cast<int>(commands.size());
   struct Client {
     int fd;
     double tick_us;        // when the next round starts
-    int next = 0;          // the command of the round now asked; 3: the round is done
+    int next = 0;          // the command of the round now asked; the round's size: it is done
     double sent_us = NAN;  // NAN: nothing asked
     std::string in;
   };
@@ -172,7 +160,7 @@ Polling Poll(uint16_t port, int clients, double seconds) {
   }
   result.connected = all.size();
   auto send = [&](Client& c) {
-    const std::string line = std::string(kCommands[c.next]) + "\n";
+    const std::string line = commands[static_cast<size_t>(c.next)] + "\n";
     c.sent_us = NowUs();
     if (write(c.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ++result.errors;
   };
@@ -204,12 +192,12 @@ Polling Poll(uint16_t port, int clients, double seconds) {
       const ssize_t n = read(c.fd, buf, sizeof buf);
       if (n <= 0) continue;
       c.in.append(buf, static_cast<size_t>(n));
-      if (std::isnan(c.sent_us) || !Whole(c.in, kCommands[c.next])) continue;
+      if (std::isnan(c.sent_us) || !Whole(c.in, commands[static_cast<size_t>(c.next)])) continue;
       result.latencies_us.push_back(NowUs() - c.sent_us);
       if (c.in.rfind("RPRT", 0) == 0) ++result.errors;
       c.in.clear();
       c.sent_us = NAN;
-      if (++c.next < 3) send(c);
+      if (++c.next < round) send(c);
     }
   }
   for (Client& c : all) close(c.fd);
@@ -220,9 +208,11 @@ Polling Poll(uint16_t port, int clients, double seconds) {
 // connection, every answer awaited.
 Polling PollFlrig(uint16_t port, int clients, double seconds) {
   constexpr double kPeriodUs = 50'000, kTimeoutUs = 2'000'000;
-  const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>rig.get_vfo</methodName></methodCall>";
-  const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string body =
+      "<?xml version=\"1.0\"?><methodCall><methodName>rig.get_vfo</methodName></methodCall>";
+  const std::string request =
+      "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
   struct Client {
     int fd;
     double tick_us;
@@ -248,7 +238,8 @@ Polling PollFlrig(uint16_t port, int clients, double seconds) {
       if (std::isnan(c.sent_us) && now >= c.tick_us) {
         c.tick_us += kPeriodUs;
         c.sent_us = NowUs();
-        if (write(c.fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ++result.errors;
+        if (write(c.fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+          ++result.errors;
       }
       if (!std::isnan(c.sent_us) && now - c.sent_us > kTimeoutUs) {
         ++result.timeouts;
@@ -281,7 +272,7 @@ Polling PollFlrig(uint16_t port, int clients, double seconds) {
 // What the console did over a span: its passes (from one status update to the next) and its share
 // of one core.
 struct Span {
-  double start_us, end_us, cpu_percent;
+  double start_us, end_us, cpu_percent, sleeps;
 };
 
 }  // namespace
@@ -289,6 +280,8 @@ struct Span {
 int main(int argc, char** argv) {
   CommonOptions common{MPCONSOLE_BIN, MPSIM_BIN};
   int many = 20, writes = 20;
+  double rate = 10;
+  std::vector<std::string> commands = {"f", "m", "t"};
   std::string latency_ms = "10";
   bool known = true;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -297,6 +290,13 @@ int main(int argc, char** argv) {
       many = std::atoi(value.c_str());
     } else if (option == "--writes") {
       writes = std::atoi(value.c_str());
+    } else if (option == "--rate") {
+      rate = std::atof(value.c_str());
+    } else if (option == "--commands") {
+      commands.clear();
+      std::stringstream list(value);
+      for (std::string c; std::getline(list, c, ',');)
+        if (!c.empty()) commands.push_back(c);
     } else if (option == "--latency-ms") {
       latency_ms = value;
     } else {
@@ -307,11 +307,12 @@ int main(int argc, char** argv) {
   const std::string& mpsim_bin = common.mpsim_bin;
   const double seconds = common.seconds;
   const bool keep = common.keep;
-  if (argc % 2 == 0 || !known || seconds <= 0 || many < 1 || writes < 1) {
-    std::fprintf(
-        stderr,
-        "usage: rigctl_bench [--seconds N] [--clients N] [--writes N] [--latency-ms N] [--console PATH] "
-        "[--mpsim PATH] [--keep yes]\n");
+  if (argc % 2 == 0 || !known || seconds <= 0 || many < 1 || writes < 1 || rate <= 0 || commands.empty()) {
+    std::fprintf(stderr,
+                 "usage: rigctl_bench [--seconds N] [--clients N] [--rate N] [--commands f,m,t] [--writes N] "
+                 "[--latency-ms N] "
+                 "[--console PATH] "
+                 "[--mpsim PATH] [--keep yes]\n");
     return 2;
   }
   char dir_template[] = "/tmp/rigctl-bench-XXXXXX";
@@ -353,8 +354,8 @@ int main(int argc, char** argv) {
   if (pipe(keys) != 0) return 2;
   const int out_fd = open((work + "/console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err_fd = open((work + "/console.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const pid_t console = children.Start({{console_bin, "--rigctld", "127.0.0.1:" + std::to_string(port), "--flrig",
-                                         "127.0.0.1:" + std::to_string(flrig_port)},
+  const pid_t console = children.Start({{console_bin, "--rigctld", "127.0.0.1:" + std::to_string(port),
+                                         "--flrig", "127.0.0.1:" + std::to_string(flrig_port)},
                                         {"DISPLAY=:" + *display_number, "SDL_VIDEODRIVER=x11",
                                          "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty},
                                         keys[0],
@@ -385,17 +386,20 @@ int main(int argc, char** argv) {
   Sleep(2);  // a few passes first
 
   auto measure = [&](const std::function<void()>& load) {
-    Span s{NowUs(), 0, 0};
-    const double cpu0 = CpuSeconds(console);
+    Span s{NowUs(), 0, 0, 0};
+    const double cpu0 = CpuNs(console);
+    const Sleeps sleeps0 = SleepCount(console);
     load();
     s.end_us = NowUs();
-    s.cpu_percent = 100.0 * (CpuSeconds(console) - cpu0) / ((s.end_us - s.start_us) / 1e6);
+    s.cpu_percent = 100.0 * (CpuNs(console) - cpu0) / ((s.end_us - s.start_us) * 1000);
+    const Sleeps sleeps1 = SleepCount(console);
+    s.sleeps = sleeps1.main + sleeps1.others - sleeps0.main - sleeps0.others;
     return s;
   };
   const Span idle = measure([&] { Sleep(seconds); });
   Polling one, twenty;
-  const Span with_one = measure([&] { one = Poll(port, 1, seconds); });
-  const Span with_many = measure([&] { twenty = Poll(port, many, seconds); });
+  const Span with_one = measure([&] { one = Poll(port, 1, seconds, commands, rate); });
+  const Span with_many = measure([&] { twenty = Poll(port, many, seconds, commands, rate); });
   Polling flrig_one, flrig_many;
   const Span flrig_with_one = measure([&] { flrig_one = PollFlrig(flrig_port, 1, seconds); });
   const Span flrig_with_many = measure([&] { flrig_many = PollFlrig(flrig_port, many, seconds); });
@@ -437,6 +441,8 @@ int main(int argc, char** argv) {
     for (size_t i = 1; i < updates.size(); ++i) passes.push_back(updates[i] - updates[i - 1]);
     return passes;
   };
+  std::string command_list;
+  for (const std::string& c : commands) command_list += (command_list.empty() ? "" : ", ") + c;
   std::vector<double> to_wire, answers;
   size_t writes_ok = 0;
   for (const Write& w : sent) {
@@ -459,7 +465,7 @@ int main(int argc, char** argv) {
   };
   std::printf("\n");
   row("", "no client", "1 client", many_label);
-  row("read latency (f, m, t), median", "", Fixed(Quantile(one.latencies_us, 0.5) / 1000, 3, " ms"),
+  row("read latency, median", "", Fixed(Quantile(one.latencies_us, 0.5) / 1000, 3, " ms"),
       Fixed(Quantile(twenty.latencies_us, 0.5) / 1000, 3, " ms"));
   row("  99th percentile", "", Fixed(Quantile(one.latencies_us, 0.99) / 1000, 3, " ms"),
       Fixed(Quantile(twenty.latencies_us, 0.99) / 1000, 3, " ms"));
@@ -476,15 +482,19 @@ int main(int argc, char** argv) {
       Fixed(Quantile(passes_one, 0.9) / 1000, 1, " ms"), Fixed(Quantile(passes_many, 0.9) / 1000, 1, " ms"));
   row("  passes measured", std::to_string(passes_idle.size()), std::to_string(passes_one.size()),
       std::to_string(passes_many.size()));
-  row("CPU of mpconsole (/proc/PID/stat)", Fixed(idle.cpu_percent, 2, " %"),
+  row("CPU of mpconsole (% of a core)", Fixed(idle.cpu_percent, 2, " %"),
       Fixed(with_one.cpu_percent, 2, " %"), Fixed(with_many.cpu_percent, 2, " %"));
-  // Processor time a request costs beyond the console's own with no client.
-  auto per_request = [&](const Span& s, const Polling& p) {
-    if (p.latencies_us.empty()) return std::string("-");
-    const double extra_s = (s.cpu_percent - idle.cpu_percent) / 100 * (s.end_us - s.start_us) / 1e6;
-    return Fixed(extra_s * 1e6 / static_cast<double>(p.latencies_us.size()), 1, " us");
+  // What the requests add to the console with no client: its processor time and its wakes.
+  auto per_request = [&](const Span& s, const Polling& p, bool cpu) {
+    const double span_s = (s.end_us - s.start_us) / 1e6, idle_s = (idle.end_us - idle.start_us) / 1e6;
+    const double extra = cpu ? (s.cpu_percent - idle.cpu_percent) / 100 * span_s * 1e6
+                             : s.sleeps - idle.sleeps * span_s / idle_s;
+    return extra / static_cast<double>(p.latencies_us.size());
   };
-  row("  CPU a read (beyond no client)", "", per_request(with_one, one), per_request(with_many, twenty));
+  row("  CPU an answered request, over none's", "", Fixed(per_request(with_one, one, true), 1, " us"),
+      Fixed(per_request(with_many, twenty, true), 1, " us"));
+  row("  wakes an answered request, over none's", "", Fixed(per_request(with_one, one, false), 2),
+      Fixed(per_request(with_many, twenty, false), 2));
   std::printf("\n");
   row("flrig door: rig.get_vfo, 20 a second", "", "1 client", many_label);
   row("read latency, median", "", Fixed(Quantile(flrig_one.latencies_us, 0.5) / 1000, 3, " ms"),
@@ -494,10 +504,13 @@ int main(int argc, char** argv) {
   row("  largest", "", Fixed(Quantile(flrig_one.latencies_us, 1) / 1000, 3, " ms"),
       Fixed(Quantile(flrig_many.latencies_us, 1) / 1000, 3, " ms"));
   row("reads answered (faults, timeouts, clients)", "", answered(flrig_one), answered(flrig_many));
-  row("CPU of mpconsole (/proc/PID/stat)", Fixed(idle.cpu_percent, 2, " %"), Fixed(flrig_with_one.cpu_percent, 2, " %"),
-      Fixed(flrig_with_many.cpu_percent, 2, " %"));
-  row("  CPU a read (beyond no client)", "", per_request(flrig_with_one, flrig_one),
-      per_request(flrig_with_many, flrig_many));
+  row("CPU of mpconsole (% of a core)", Fixed(idle.cpu_percent, 2, " %"),
+      Fixed(flrig_with_one.cpu_percent, 2, " %"), Fixed(flrig_with_many.cpu_percent, 2, " %"));
+  row("  CPU an answered request, over none's", "",
+      Fixed(per_request(flrig_with_one, flrig_one, true), 1, " us"),
+      Fixed(per_request(flrig_with_many, flrig_many, true), 1, " us"));
+  row("  wakes an answered request, over none's", "", Fixed(per_request(flrig_with_one, flrig_one, false), 2),
+      Fixed(per_request(flrig_with_many, flrig_many, false), 2));
   std::printf("\n  write to wire (a client's F to its 0A command in mpsim's log), over %zu writes:\n",
               to_wire.size());
   std::printf("    median %s, 90th percentile %s, largest %s; answered RPRT 0: %zu of %zu, median %s\n",
@@ -506,11 +519,11 @@ int main(int argc, char** argv) {
               Fixed(Quantile(to_wire, 1) / 1000, 1, " ms").c_str(), writes_ok, sent.size(),
               Fixed(Quantile(answers, 0.5) / 1000, 3, " ms").c_str());
   std::printf(
-      "\n  Reads: every client sends f, m and t in turn ten times a second, each answer awaited.\n"
+      "\n  Reads: every client sends %s in turn %g times a second, each answer awaited.\n"
       "  The write's time ends when mpsim has the command's last byte (the UART paces its five bytes).\n"
       "  Console exit code: %s. Load average before: %s, after: %s (%u processors)\n",
-      console_code ? std::to_string(*console_code).c_str() : "killed", load_before.c_str(),
-      load_after.c_str(), std::thread::hardware_concurrency());
+      command_list.c_str(), rate, console_code ? std::to_string(*console_code).c_str() : "killed",
+      load_before.c_str(), load_after.c_str(), std::thread::hardware_concurrency());
   if (!keep) std::system(("rm -rf '" + work + "'").c_str());
   return 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace screen {
@@ -31,20 +34,26 @@ class Framebuffer {
       }
       return;
     }
-    uint8_t* pixel = &pixels_[index(x, y)];
-    bool changed = false;
-    for (int i = 0; i < 8; ++i) {
-      if ((bits & (0x80 >> i)) && pixel[i] != colour) {
-        pixel[i] = colour;
-        changed = true;
-      }
+    set_row_bits(index(x, y), y, bits, colour);
+  }
+  // A character cell: eight glyph rows from (x, y) down.
+  void set_cell(int x, int y, const uint8_t* rows, uint8_t colour) {
+    if (x < 0 || x > kScreenWidth - 8 || y < 0 || y > kScreenHeight - 8) {
+      for (int row = 0; row < 8; ++row) set_bits(x, y + row, rows[row], colour);
+      return;
     }
-    if (changed) row_generations_[static_cast<size_t>(y)] = ++generation_;
+    for (int row = 0; row < 8; ++row) set_row_bits(index(x, y + row), y + row, rows[row], colour);
+  }
+  // The pixels x1..x2 of row y (x1 <= x2, both on the screen) in one colour.
+  void fill_span(int x1, int x2, int y, uint8_t colour) {
+    uint8_t* first = &pixels_[index(x1, y)];
+    uint8_t* last = first + (x2 - x1) + 1;
+    if (std::all_of(first, last, [colour](uint8_t p) { return p == colour; })) return;
+    std::fill(first, last, colour);
+    row_generations_[static_cast<size_t>(y)] = ++generation_;
   }
   void clear() {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) set(x, y, 0);
-    }
+    for (int y = 0; y < kScreenHeight; ++y) fill_span(0, kScreenWidth - 1, y, 0);
   }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   const uint8_t* row(int y) const { return pixels_.data() + index(0, y); }
@@ -57,6 +66,30 @@ class Framebuffer {
   }
 
  private:
+  // For each glyph row's bits, the bytes of eight pixels it sets (0x80, the leftmost, first).
+  static_assert(std::endian::native == std::endian::little, "pixels are read eight at a time");
+  static constexpr std::array<uint64_t, 256> kGlyphMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (size_t bits = 0; bits < 256; ++bits) {
+      for (int i = 0; i < 8; ++i) {
+        if (bits & (0x80u >> i)) masks[bits] |= uint64_t{0xFF} << (8 * i);
+      }
+    }
+    return masks;
+  }();
+
+  // The eight pixels from `at` at once, on the screen: text drawn over the same text costs a compare.
+  void set_row_bits(size_t at, int y, uint8_t bits, uint8_t colour) {
+    uint8_t* pixel = &pixels_[at];
+    uint64_t was = 0;
+    std::memcpy(&was, pixel, 8);
+    const uint64_t mask = kGlyphMasks[bits];
+    const uint64_t now = (was & ~mask) | (mask & (0x0101010101010101u * colour));
+    if (now == was) return;
+    std::memcpy(pixel, &now, 8);
+    row_generations_[static_cast<size_t>(y)] = ++generation_;
+  }
+
   static size_t index(int x, int y) { return static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x); }
 
   std::vector<uint8_t> pixels_;

@@ -77,7 +77,7 @@ void Graphics::out_text_xy(int x, int y, std::string_view text) {
   for (const char c : text) {
     const Glyph& cell = glyph(static_cast<uint8_t>(c));
     static_assert(kCellSize == 8, "a glyph row is one byte");
-    for (int row = 0; row < kCellSize; ++row) frame_.set_bits(x, y + row, cell[static_cast<size_t>(row)], ink);
+    frame_.set_cell(x, y, cell.data(), ink);
     x += kCellSize;
   }
 }
@@ -132,9 +132,8 @@ void Graphics::bar(int x1, int y1, int x2, int y2) {
   y1 = std::max(y1, 0);
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) frame_.set(x, y, ink);
-  }
+  if (x1 > x2) return;
+  for (int y = y1; y <= y2; ++y) frame_.fill_span(x1, x2, y, ink);
 }
 
 }  // namespace screen

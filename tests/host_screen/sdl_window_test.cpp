@@ -150,7 +150,7 @@ TEST_F(SdlWindowTest, ShowsOnlyRowsThatDifferFromTheScreenAndAlwaysTheFramebuffe
   unsetenv("MPCONSOLE_TRACE_PRESENT");
   SDL_Window* shown = OpenWindow();
   ASSERT_NE(shown, nullptr);
-  // The picture goes out from the waits, at most once a display frame: give each step a few.
+  // The picture goes out from the waits: a wait this long shows every change at its start.
   auto settle = [&] { machine.sleep_until(clock.now_us() + 50'000); };
 
   Fill(frame, 100, 100, 199, 109, 64);
@@ -187,6 +187,71 @@ TEST_F(SdlWindowTest, ShowsOnlyRowsThatDifferFromTheScreenAndAlwaysTheFramebuffe
   EXPECT_EQ(rows, (std::vector<std::string>{"0-599", "100-109", "10-11", "599-599"}));
   ASSERT_EQ(times.size(), 4u);
   EXPECT_EQ(times[2], times[3]);
+}
+
+// The program's waits as a busy link takes them, on times of the test's own: the window presents
+// only inside them, never asks for an earlier wake, gathers the changes of short waits, and shows
+// each within the bound.
+TEST_F(SdlWindowTest, PresentsInTheWaitsThatComeAnywayWithinTheBound) {
+  open_offscreen();
+  SDL_Window* shown = OpenWindow();
+  ASSERT_NE(shown, nullptr);
+  uint64_t now = clock.now_us() + host::SdlWindow::kPresentGapUs;  // the opening present is long past
+  // One wait from `now` for `span`, to where the window asks to wake; whether the window shows
+  // the frame after it.
+  auto wait = [&](uint64_t span) {
+    window.poll();
+    uint64_t until = window.before_wait(now, now + span);
+    for (int i = 0; i < 10 && until <= now; ++i) {  // events of the window's own first
+      window.poll();
+      until = window.before_wait(now, now + span);
+    }
+    // Off X (here) it looks at its window every 10 ms, and asks for no other wake.
+    if (span <= host::SdlWindow::kLongWaitUs) {
+      EXPECT_EQ(until, std::min(now + span, now + 10'000)) << "the window shortened a wait";
+    }
+    now = std::min(until, now + span);
+    return DifferenceFromFrame(shown, frame).empty();
+  };
+  constexpr uint64_t kShort = 5'000;
+
+  // Long after the last present, a change goes out in the first wait.
+  Fill(frame, 10, 10, 19, 19, 3);
+  EXPECT_TRUE(wait(kShort));
+  // Just after one, short waits gather changes; the last wait that would make them late shows them.
+  uint64_t changed = now, presented = 0;
+  for (int step = 0; step < 12 && presented == 0; ++step) {
+    frame.set(30 + step, 30, 4);
+    const uint64_t at = now;
+    if (wait(kShort)) presented = at;
+  }
+  ASSERT_NE(presented, 0u) << "short waits never showed the change";
+  EXPECT_GT(presented, changed + 2 * kShort);
+  EXPECT_LE(presented - changed + kShort, host::SdlWindow::kShowWithinUs);
+  // Just after a present, a wait that would end past the bound shows a change at its start.
+  frame.set(50, 50, 5);
+  EXPECT_TRUE(wait(host::SdlWindow::kLongWaitUs));
+  // A time limit (a reply's) is mostly ended by input first: no present at its start, and a wake
+  // of the window's own only if nothing ends it before the bound.
+  const uint64_t changed_late = now;
+  frame.set(55, 55, 5);
+  bool late_shown = false;
+  for (int i = 0; i < 10 && !late_shown; ++i) {
+    const uint64_t at = now;
+    late_shown = wait(4 * host::SdlWindow::kLongWaitUs);
+    if (i == 0) {
+      EXPECT_FALSE(late_shown);
+    }
+    if (late_shown) {
+      EXPECT_LE(at - changed_late, host::SdlWindow::kShowWithinUs);
+    }
+  }
+  EXPECT_TRUE(late_shown);
+  // A wait whose deadline comes before a present could end leaves the change to a later one.
+  now += 2 * host::SdlWindow::kShowWithinUs;
+  frame.set(60, 60, 6);
+  EXPECT_FALSE(wait(100));
+  EXPECT_TRUE(wait(kShort));
 }
 
 TEST_F(SdlWindowTest, NoReachableDisplayIsAFailedStartWithTheReason) {

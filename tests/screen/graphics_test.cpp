@@ -6,6 +6,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pc/machine.h"
 #include "screen/font8x8.h"
@@ -185,6 +187,53 @@ TEST_F(GraphicsTest, OnlyPixelsThatTakeANewColourCountAsChanges) {
   graphics.init_graph(graphics.register_driver("SVGA256"), 3, "c:\\");
   EXPECT_EQ(ChangedRows(frame, before), drawn);
   EXPECT_EQ(count(0, 0, 799, 599, 0), 800 * 600);
+}
+
+// Glyph rows and spans are written several pixels at a time: the same pixels as one by one, and
+// a change noted exactly when a pixel took a new colour, for every glyph row over mixed pixels.
+TEST(FramebufferTest, GlyphRowsAndSpansAreThePixelsOneByOne) {
+  Framebuffer fast, slow;
+  auto background = [](Framebuffer& f, int y) {
+    for (int x = 0; x < screen::kScreenWidth; ++x) f.set(x, y, static_cast<uint8_t>(x * 7 / 3 % 4));
+  };
+  for (int bits = 0; bits < 256; ++bits) {
+    for (const int x : {0, 13, 792}) {
+      const int y = bits % screen::kScreenHeight;
+      background(fast, y);
+      background(slow, y);
+      const uint64_t before = fast.generation();
+      fast.set_bits(x, y, static_cast<uint8_t>(bits), 2);
+      bool changed = false;
+      for (int i = 0; i < 8; ++i) {
+        if (!(bits & (0x80 >> i))) continue;
+        changed = changed || slow.at(x + i, y) != 2;
+        slow.set(x + i, y, 2);
+      }
+      ASSERT_EQ(std::vector<uint8_t>(fast.row(y), fast.row(y) + screen::kScreenWidth),
+                std::vector<uint8_t>(slow.row(y), slow.row(y) + screen::kScreenWidth))
+          << "bits " << bits << " at x " << x;
+      EXPECT_EQ(fast.row_changed_since(y, before), changed) << "bits " << bits << " at x " << x;
+    }
+  }
+  background(fast, 7);
+  background(slow, 7);
+  fast.fill_span(5, 17, 7, 3);
+  for (int x = 5; x <= 17; ++x) slow.set(x, 7, 3);
+  EXPECT_EQ(std::vector<uint8_t>(fast.row(7), fast.row(7) + screen::kScreenWidth),
+            std::vector<uint8_t>(slow.row(7), slow.row(7) + screen::kScreenWidth));
+  uint64_t before = fast.generation();
+  fast.fill_span(5, 17, 7, 3);
+  EXPECT_FALSE(fast.row_changed_since(7, before));
+  // A whole cell, on the screen and across its corner, is its eight glyph rows.
+  const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0xFF, 0x00, 0xF0, 0x0F};
+  for (const auto& [x, y] : {std::pair{13, 20}, std::pair{796, 596}, std::pair{-3, -2}}) {
+    fast.set_cell(x, y, rows, 9);
+    for (int row = 0; row < 8; ++row) slow.set_bits(x, y + row, rows[row], 9);
+  }
+  EXPECT_EQ(fast.pixels(), slow.pixels());
+  before = fast.generation();
+  fast.set_cell(13, 20, rows, 9);
+  EXPECT_EQ(fast.generation(), before);
 }
 
 struct ChainProbe {

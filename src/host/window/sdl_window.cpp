@@ -61,9 +61,10 @@ pc::Outcome SdlWindow::open(const screen::Framebuffer& frame) {
   shown_.assign(frame.pixels().size(), 0);
   changes_.assign(kHeight, RowChange{});
   changed_rows_ = 0;
+  changed_pixels_ = 0;
   compared_generation_ = frame.generation();
   repaint_ = reshow_ = true;  // the first picture goes out at once
-  next_present_us_ = 0;
+  changed_at_us_ = pc::kNever;
   took_events_ = connection_ready_ = false;
   flush_due_ = true;
   follow_up_us_ = pc::kNever;
@@ -101,10 +102,6 @@ pc::Outcome SdlWindow::start() {
   SDL_SetWindowMinimumSize(window_, kWidth, kHeight);
   if (!fit_surface()) {
     return pc::Outcome::failed(std::string("SDL could not draw in the window: ") + SDL_GetError());
-  }
-  SDL_DisplayMode mode;
-  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
-    frame_interval_us_ = 1'000'000u / static_cast<uint64_t>(mode.refresh_rate);
   }
   x11_ = X11Connection(window_);
   lost_ = false;
@@ -200,17 +197,13 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
 
   uint64_t until = deadline_us;
   note_changes();
-  if (present_due()) {
-    // A present goes out only where it ends before the deadline: a command or a reply due
-    // sooner leaves it to a later wait.
-    const uint64_t at = std::max(now_us, next_present_us_);
-    const bool fits = deadline_us == pc::kNever || deadline_us > at + present_cost_us();
-    if (fits && at > now_us) {
-      until = at;  // one display frame after the last present
-    } else if (fits) {
-      present(now_us);
-      if (x11_.events_read()) return now_us;  // the present's round trip brought events in
-    }
+  if (present_due() && changed_at_us_ == pc::kNever) changed_at_us_ = now_us;
+  if (present_due() && present_now(now_us, deadline_us)) {
+    present(now_us);
+    if (x11_.events_read()) return now_us;  // the present's round trip brought events in
+  } else if (present_due() && deadline_us > now_us + kLongWaitUs && deadline_us > late_us()) {
+    // A time limit that nothing ends before the bound: the one wake of the window's own.
+    until = std::max(now_us + 1, late_us());
   }
   if (!x11_.valid()) until = std::min(until, now_us + kNoConnectionLookUs);
   if (flush_due_) {
@@ -232,13 +225,16 @@ void SdlWindow::note_changes() {
     const RowChange change =
         differing_columns(frame_->row(y), shown_.data() + static_cast<size_t>(y) * kWidth);
     changed_rows_ += int{change.any()} - int{noted.any()};
+    changed_pixels_ = changed_pixels_ + change.width() - noted.width();
     noted = change;
   }
   compared_generation_ = generation;
 }
 
-// The first and last columns where two rows differ, eight pixels at a time.
+// The first and last columns where two rows differ, eight pixels at a time. Most rows noted
+// were drawn again as they were (a field erased and its text put back): one compare finds that.
 SdlWindow::RowChange SdlWindow::differing_columns(const uint8_t* a, const uint8_t* b) {
+  if (std::memcmp(a, b, kWidth) == 0) return {};
   constexpr int kWord = 8, kWords = kWidth / kWord;
   static_assert(kWidth % kWord == 0);
   auto word_differs = [&](int w) {
@@ -258,20 +254,27 @@ SdlWindow::RowChange SdlWindow::differing_columns(const uint8_t* a, const uint8_
   return change;
 }
 
+bool SdlWindow::present_now(uint64_t now_us, uint64_t deadline_us) const {
+  if (deadline_us == pc::kNever) return true;  // nothing to wait for but the world: show it now
+  const uint64_t cost = present_cost_us();
+  // A command or a reply due sooner than the present would end leaves it to a later wait.
+  if (deadline_us <= now_us + cost) return false;
+  if (now_us >= last_present_us_ + kPresentGapUs || now_us + cost >= late_us()) return true;
+  // A wait that will likely last past the bound shows it first; a longer one is a time limit
+  // that input mostly ends first.
+  return deadline_us - now_us <= kLongWaitUs && deadline_us + cost > late_us();
+}
+
 uint64_t SdlWindow::present_cost_us() const {
-  uint64_t pixels = 0;
-  if (repaint_) {
-    pixels = uint64_t{kWidth} * kHeight;
-  } else {
-    for (const RowChange& c : changes_) pixels += static_cast<uint64_t>(c.last - c.first + 1);
-  }
+  const uint64_t pixels = repaint_ ? uint64_t{kWidth} * kHeight : changed_pixels_;
   return kPresentBaseUs + pixels * static_cast<uint64_t>(scale_ * scale_) / kPresentPixelsPerUs;
 }
 
 void SdlWindow::present(uint64_t now_us) {
   if (!surface_ && !fit_surface()) return;
   note_changes();
-  next_present_us_ = now_us + frame_interval_us_;
+  last_present_us_ = now_us;
+  changed_at_us_ = pc::kNever;
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   rects_.clear();
   traced_.clear();
@@ -310,6 +313,7 @@ void SdlWindow::present(uint64_t now_us) {
   trace();
   std::fill(changes_.begin(), changes_.end(), RowChange{});
   changed_rows_ = 0;
+  changed_pixels_ = 0;
   repaint_ = reshow_ = false;
 }
 

@@ -24,12 +24,22 @@ namespace host {
 // polls it for window and key events; the clock's wait sleeps on its display connection, so
 // that window events wake the program and an idle program sleeps.
 //
-// The picture goes out from the clock's wait, when the main flow has time to spare before its
-// deadline: only the rows that differ from what the window shows, converted through the
-// palette and sent as rectangles, at most once per display frame. A frame in which nothing
-// differs from the screen costs nothing.
+// The picture goes out from the clock's waits, the ones the program takes anyway: only the rows
+// that differ from what the window shows, converted through the palette and sent as rectangles.
+// A change goes out within kShowWithinUs: in the first wait at least kPresentGapUs after the
+// last present, or in the last wait that ends before the change would be late, whichever comes
+// first; so a busy program gathers its changes into one present. Only a wait that is a time
+// limit (longer than kLongWaitUs) and that nothing ends before the bound is cut short for it.
+// A change that undoes itself before a wait, or a picture that differs from the screen nowhere,
+// costs no present.
 class SdlWindow final : public screen::Display, public pc::EventSource, public WaitParticipant {
  public:
+  // A change is on the screen this soon; presents at most this often while the waits are short.
+  static constexpr uint64_t kShowWithinUs = 50'000;
+  static constexpr uint64_t kPresentGapUs = 50'000;
+  // A wait longer than this is a time limit (for a reply, say), not the time it will take.
+  static constexpr uint64_t kLongWaitUs = 100'000;
+
   SdlWindow(pc::Machine& machine, HostClock& clock, screen::Keyboard& keyboard);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
@@ -59,6 +69,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   struct RowChange {
     int first = 0, last = -1;
     bool any() const { return last >= first; }
+    uint64_t width() const { return any() ? static_cast<uint64_t>(last - first + 1) : 0; }
   };
 
   pc::Outcome start();
@@ -69,6 +80,11 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   void note_changes();
   static RowChange differing_columns(const uint8_t* a, const uint8_t* b);
   bool present_due() const { return repaint_ || reshow_ || changed_rows_ > 0; }
+  // Whether a present due goes out in this wait rather than a later one.
+  bool present_now(uint64_t now_us, uint64_t deadline_us) const;
+  // When a change waiting is shown at the latest: a fifth of the bound is left for the present
+  // itself and the step to the next wait.
+  uint64_t late_us() const { return changed_at_us_ + kShowWithinUs - kShowWithinUs / 5; }
   uint64_t present_cost_us() const;
   void present(uint64_t now_us);
   bool fit_surface();
@@ -92,6 +108,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   std::vector<uint8_t> shown_;
   std::vector<RowChange> changes_;
   int changed_rows_ = 0;
+  uint64_t changed_pixels_ = 0;  // the widths of the changes, summed
   uint64_t compared_generation_ = 0;
   bool repaint_ = true;                  // the surface is new: convert everything
   bool reshow_ = true;                   // the window lost its picture (exposed): send the whole surface
@@ -100,8 +117,8 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   std::vector<uint32_t> line_;           // one converted, scaled row
   std::vector<SDL_Rect> rects_;
   int scale_ = 1, origin_x_ = 0, origin_y_ = 0;
-  uint64_t frame_interval_us_ = 16'667;
-  uint64_t next_present_us_ = 0;
+  uint64_t last_present_us_ = 0;
+  uint64_t changed_at_us_ = pc::kNever;  // when a wait first saw the picture differ from the screen
 
   bool connection_ready_ = false;  // the wait saw input on the display connection
   bool took_events_ = false;       // poll took events in since the last wait

@@ -1,10 +1,10 @@
 #pragma once
-// The least a program can do to poll the radio's pass on this machine: the console's 16 commands
-// and replies on the same pseudo-terminal, each command's bytes one character time apart as a
-// UART sends them, each reply taken with one wake for its first byte and one for the rest, and
-// nothing else (no screen, no checks). What it costs is the floor under the console's figures.
+// The least a program can do to poll the radio's pass on this machine, the floor under the
+// console's figures: the console's 16 commands and replies, each command in one write(), one
+// timer sleep to the reply's predicted end, one read(); poll() only when the reply is short. No
+// screen, no checks.
 #include <fcntl.h>
-#include <sys/epoll.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace bare_pass {
+namespace lean_pass {
 
 struct Exchange {
   std::vector<uint8_t> command;
@@ -43,20 +43,11 @@ inline void SleepUntil(uint64_t deadline_ns) {
   }
 }
 
-// Until the deadline, or until the descriptor has input.
-inline void WaitUntil(int set, uint64_t deadline_ns) {
-  const uint64_t now = NowNs();
-  timespec span{};
-  if (deadline_ns > now) {
-    const uint64_t ns = deadline_ns - now;
-    span = {static_cast<time_t>(ns / 1'000'000'000u), static_cast<long>(ns % 1'000'000'000u)};
-  }
-  epoll_event event{};
-  epoll_pwait2(set, &event, 1, &span, nullptr);
-}
-
 // Polls the radio on `path` until `seconds` have passed; 0, or 1 when the line would not open.
-inline int Run(const std::string& path, double seconds) {
+// A reply is predicted to end `lead_chars` plus its own length in character times after the
+// command's write: with 5, a command takes its time on the wire first (a serial port, or a
+// simulator that models one); with 0, it arrives whole at once.
+inline int Run(const std::string& path, double seconds, int lead_chars) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // the same exact timers as the console's clock
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   termios t{};
@@ -65,43 +56,28 @@ inline int Run(const std::string& path, double seconds) {
   t.c_cflag |= CSTOPB | CLOCAL | CREAD;
   cfsetspeed(&t, B4800);
   tcsetattr(fd, TCSANOW, &t);
-  const int set = epoll_create1(0);
-  epoll_event in{};
-  in.events = EPOLLIN;
-  epoll_ctl(set, EPOLL_CTL_ADD, fd, &in);
-  const uint64_t char_ns = 11'000'000'000u / 4800, limit_ns = 400'000'000u;
+  constexpr uint64_t kCharNs = 11'000'000'000u / 4800, kMarginNs = 300'000, kLimitMs = 400;
   const std::vector<Exchange> pass = PassTable();
   const uint64_t end = NowNs() + static_cast<uint64_t>(seconds * 1e9);
   uint8_t reply[64];
   while (NowNs() < end) {
     for (const Exchange& e : pass) {
-      const uint64_t start = NowNs();
-      for (size_t i = 0; i < e.command.size(); ++i) {
-        if (i > 0) SleepUntil(start + i * char_ns);
-        if (write(fd, &e.command[i], 1) != 1) return 1;
-      }
+      const ssize_t size = static_cast<ssize_t>(e.command.size());
+      const uint64_t sent = NowNs();
+      if (write(fd, e.command.data(), e.command.size()) != size) return 1;
+      SleepUntil(sent + static_cast<uint64_t>(lead_chars + e.reply_length) * kCharNs + kMarginNs);
       int got = 0;
-      uint64_t give_up = NowNs() + limit_ns;
-      bool rest_slept = false;
-      while (got < e.reply_length && NowNs() < give_up) {
+      for (;;) {
         const ssize_t n = read(fd, reply + got, static_cast<size_t>(e.reply_length - got));
-        if (n > 0) {
-          got += static_cast<int>(n);
-          give_up = NowNs() + limit_ns;
-          if (!rest_slept && got < e.reply_length) {
-            // The rest follows back to back: one sleep for all of it.
-            rest_slept = true;
-            SleepUntil(NowNs() + static_cast<uint64_t>(e.reply_length - got) * char_ns);
-          }
-          continue;
-        }
-        WaitUntil(set, give_up);
+        if (n > 0) got += static_cast<int>(n);
+        if (got >= e.reply_length) break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kLimitMs) <= 0) break;  // a byte's time limit passed: the reply is short
       }
     }
   }
-  close(set);
   close(fd);
   return 0;
 }
 
-}  // namespace bare_pass
+}  // namespace lean_pass
