@@ -18,6 +18,7 @@
 
 #include "flrig/client.h"
 #include "host/host_clock.h"
+#include "host/net/listening_socket.h"
 
 namespace host {
 
@@ -34,10 +35,6 @@ constexpr int kBacklog = 16;
 // While an answer waits for the radio: how often the main flow looks again.
 constexpr int kWaitingWakeMs = 20;
 constexpr int kRunsPerPoll = 64;
-
-void set_int_option(int fd, int level, int name, int value) {
-  setsockopt(fd, level, name, &value, sizeof value);
-}
 
 // The Host header's host: none, empty (Hamlib sends ":12345"), localhost, or an address.
 // A name would be a browser led here by a name that points at this host.
@@ -170,47 +167,10 @@ FlrigServer::~FlrigServer() {
 }
 
 int FlrigServer::listen_socket() {
-  const bool ipv6 = settings_.address.find(':') != std::string::npos;
-  const std::string where = "flrig " + (ipv6 ? "[" + settings_.address + "]" : settings_.address) + ":" +
-                            std::to_string(settings_.port);
-  sockaddr_storage address{};
-  socklen_t size = 0;
-  bool parsed = false;
-  if (ipv6) {
-    auto& a6 = reinterpret_cast<sockaddr_in6&>(address);
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = htons(settings_.port);
-    parsed = inet_pton(AF_INET6, settings_.address.c_str(), &a6.sin6_addr) == 1;
-    size = sizeof a6;
-  } else {
-    auto& a4 = reinterpret_cast<sockaddr_in&>(address);
-    a4.sin_family = AF_INET;
-    a4.sin_port = htons(settings_.port);
-    parsed = inet_pton(AF_INET, settings_.address.c_str(), &a4.sin_addr) == 1;
-    size = sizeof a4;
-  }
-  if (!parsed) {
-    why_ = "flrig: no such address " + settings_.address;
-    return -1;
-  }
-  const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    why_ = where + ": " + std::strerror(errno);
-    return -1;
-  }
-  set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);             // a restart need not wait out TIME_WAIT
-  if (ipv6) set_int_option(fd, IPPROTO_IPV6, IPV6_V6ONLY, 1);  // "::" is IPv6 only, as named
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, kBacklog) != 0) {
-    const int err = errno;
-    ::close(fd);
-    why_ = err == EADDRINUSE ? "flrig port " + std::to_string(settings_.port) + " already in use"
-                             : where + ": " + std::strerror(err);
-    return -1;
-  }
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
-                     : reinterpret_cast<sockaddr_in&>(address).sin_port);
-  return fd;
+  const ListeningSocket listening = listen_on("flrig", settings_.address, settings_.port, kBacklog);
+  why_ = listening.why;
+  port_ = listening.port;
+  return listening.fd;
 }
 
 pc::Outcome FlrigServer::start() {

@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "host/host_clock.h"
+#include "host/net/listening_socket.h"
 
 namespace host {
 
@@ -29,7 +30,9 @@ constexpr uint64_t kProgressCheckUs = 1'000'000;
 // A peer that has gone without a word (cable pulled, machine off) is noticed in about 25 s.
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 5, kKeepCount = 3;
 
-void set_int_option(int fd, int level, int name, int value) { setsockopt(fd, level, name, &value, sizeof value); }
+void set_int_option(int fd, int level, int name, int value) {
+  setsockopt(fd, level, name, &value, sizeof value);
+}
 
 }  // namespace
 
@@ -45,43 +48,14 @@ RigctlListener::~RigctlListener() {
 }
 
 pc::Outcome RigctlListener::start() {
-  const bool ipv6 = settings_.address.find(':') != std::string::npos;
-  const std::string where = "rigctld " + (ipv6 ? "[" + settings_.address + "]" : settings_.address) + ":" +
-                            std::to_string(settings_.port);
-  sockaddr_storage address{};
-  socklen_t size = 0;
-  bool parsed = false;
-  if (ipv6) {
-    auto& a6 = reinterpret_cast<sockaddr_in6&>(address);
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = htons(settings_.port);
-    parsed = inet_pton(AF_INET6, settings_.address.c_str(), &a6.sin6_addr) == 1;
-    size = sizeof a6;
-  } else {
-    auto& a4 = reinterpret_cast<sockaddr_in&>(address);
-    a4.sin_family = AF_INET;
-    a4.sin_port = htons(settings_.port);
-    parsed = inet_pton(AF_INET, settings_.address.c_str(), &a4.sin_addr) == 1;
-    size = sizeof a4;
-  }
-  if (!parsed) return pc::Outcome::failed("rigctld: no such address " + settings_.address);
-  const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return pc::Outcome::failed(where + ": " + std::strerror(errno));
-  set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);  // a restart need not wait out TIME_WAIT
-  if (ipv6) set_int_option(fd, IPPROTO_IPV6, IPV6_V6ONLY, 1);  // "::" is IPv6 only, as named
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, kBacklog) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return pc::Outcome::failed(err == EADDRINUSE
-                                   ? "rigctld port " + std::to_string(settings_.port) + " already in use"
-                                   : where + ": " + std::strerror(err));
-  }
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port : reinterpret_cast<sockaddr_in&>(address).sin_port);
+  const ListeningSocket listening = listen_on("rigctld", settings_.address, settings_.port, kBacklog);
+  if (listening.fd < 0) return pc::Outcome::failed(listening.why);
+  const int fd = listening.fd;
+  port_ = listening.port;
   if (!clock_.watch(fd, POLLIN, [this](short) { accept_ready_ = news_ = true; })) {
     const int err = errno;
     ::close(fd);
-    return pc::Outcome::failed(where + ": " + std::strerror(err));
+    return pc::Outcome::failed("rigctld: " + std::string(std::strerror(err)));
   }
   listen_fd_ = fd;
   accept_ready_ = true;  // a client may have come already
@@ -94,7 +68,8 @@ void RigctlListener::poll() {
   const uint64_t now = clock_.now_us();
   // The main flow's waiting points come far more often than clients: only what a wait saw, a
   // line waiting for the radio (answered as soon as its reply is in) or a time come is served.
-  if (!news_ && !waiting_ && now < due_us_ && (accept_paused_until_us_ == 0 || now < accept_paused_until_us_)) return;
+  if (!news_ && !waiting_ && now < due_us_ && (accept_paused_until_us_ == 0 || now < accept_paused_until_us_))
+    return;
   news_ = false;
   if (accept_ready_ || (accept_paused_until_us_ != 0 && now >= accept_paused_until_us_)) accept_clients();
   polled_us_ = now;
@@ -135,7 +110,9 @@ void RigctlListener::watch_as_needed(ClientSocket& c) {
   c.watched = events;
 }
 
-void RigctlListener::watch_listening(bool on) { clock_.watch_for(listen_fd_, on ? POLLIN : 0); }
+void RigctlListener::watch_listening(bool on) {
+  clock_.watch_for(listen_fd_, on ? POLLIN : 0);
+}
 
 uint64_t RigctlListener::next_event_us() const {
   uint64_t next = due_us_;
@@ -168,8 +145,8 @@ void RigctlListener::accept_clients() {
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepIdleS);
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalS);
     set_int_option(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepCount);
-    auto c = std::make_unique<ClientSocket>(
-        ClientSocket{fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, clock_.now_us()});
+    auto c = std::make_unique<ClientSocket>(ClientSocket{
+        fd, std::make_unique<rigctl::Session>(view_, settings_.session), {}, false, clock_.now_us()});
     ClientSocket* client = c.get();
     if (!clock_.watch(fd, POLLIN, [this, client](short revents) {
           client->ready = static_cast<short>(client->ready | revents);
@@ -188,13 +165,14 @@ void RigctlListener::accept_clients() {
 bool RigctlListener::make_room(int fd, uint64_t now_us) {
   ClientSocket* idlest = nullptr;
   for (auto& c : connections_) {
-    const bool idle = now_us - c->heard_us > settings_.idle_us && c->output.empty() && !c->session->waiting() &&
-                      !c->session->holds_ptt();
+    const bool idle = now_us - c->heard_us > settings_.idle_us && c->output.empty() &&
+                      !c->session->waiting() && !c->session->holds_ptt();
     if (idle && (!idlest || c->heard_us < idlest->heard_us)) idlest = c.get();
   }
   if (!idlest) {
     const std::string why = "rigctld: " + std::to_string(settings_.max_connections) +
-                            " clients connected, none idle for " + std::to_string(settings_.idle_us / 1'000'000) + " s\n";
+                            " clients connected, none idle for " +
+                            std::to_string(settings_.idle_us / 1'000'000) + " s\n";
     [[maybe_unused]] ssize_t n = send(fd, why.data(), why.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     return false;
   }
@@ -240,7 +218,8 @@ bool RigctlListener::write_to(ClientSocket& c) {
 // its answers are all handed over, and when its stall time has come; meanwhile what was handed
 // counts as on its way.
 void RigctlListener::note_progress(ClientSocket& c, uint64_t now_us) {
-  if (c.output.empty() && now_us - c.checked_us < kProgressCheckUs && now_us - c.moved_us <= settings_.stall_us) {
+  if (c.output.empty() && now_us - c.checked_us < kProgressCheckUs &&
+      now_us - c.moved_us <= settings_.stall_us) {
     if (!c.pending && c.handed != c.acked) {
       c.pending = true;
       c.moved_us = now_us;

@@ -65,16 +65,16 @@ class RigctlListener final : public pc::EventSource {
   struct ClientSocket {
     int fd;
     std::unique_ptr<rigctl::Session> session;
-    std::string output;  // answers not yet taken by the socket
-    bool ending = false;    // the client has closed its side or quit: close once answered
-    uint64_t heard_us = 0;  // when the client last sent something
-    uint64_t handed = 0;    // bytes of answers given to the socket
-    uint64_t acked = 0;     // of those, the ones the client's side has acknowledged
-    bool pending = false;   // answers not yet with the client
-    uint64_t moved_us = 0;  // when its answers last moved on, or began to wait
+    std::string output;       // answers not yet taken by the socket
+    bool ending = false;      // the client has closed its side or quit: close once answered
+    uint64_t heard_us = 0;    // when the client last sent something
+    uint64_t handed = 0;      // bytes of answers given to the socket
+    uint64_t acked = 0;       // of those, the ones the client's side has acknowledged
+    bool pending = false;     // answers not yet with the client
+    uint64_t moved_us = 0;    // when its answers last moved on, or began to wait
     uint64_t checked_us = 0;  // when the socket was last asked how far they are
-    short ready = 0;        // what the clock's wait saw on its socket, not yet acted on
-    short watched = 0;      // what the clock watches its socket for
+    short ready = 0;          // what the clock's wait saw on its socket, not yet acted on
+    short watched = 0;        // what the clock watches its socket for
   };
 
   void accept_clients();
