@@ -72,6 +72,24 @@ std::string port_label(int index) {
   return "COM" + std::to_string(index + 1);
 }
 
+// A network door, served from the main flow's waits. Neither protocol has a password: an
+// address beyond loopback is said where it is seen, and a door that cannot listen is a notice.
+template <typename Door>
+void OpenDoor(Door& door, const rigctl::ListenAddress& where, const char* name, const char* open_notice,
+              console::ConsolePc& console_pc) {
+  const pc::Outcome listening = door.start();
+  if (!listening) {
+    console_pc.notices.post_standing(listening.why());
+    return;
+  }
+  console_pc.machine.add_source(door);
+  if (!where.loopback()) {
+    std::fprintf(stderr, "mpconsole: %s on %s is reachable from other hosts, with no password\n", name,
+                 where.text().c_str());
+    console_pc.notices.post_standing(open_notice);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,36 +150,15 @@ int main(int argc, char** argv) {
     settings.address = options->rigctld->address;
     settings.port = options->rigctld->port;
     rigctld.emplace(pc.radio_view, clock, settings);
-    if (const pc::Outcome listening = rigctld->start(); listening) {
-      pc.machine.add_source(*rigctld);
-      // The protocol has no password: an address beyond loopback is said where it is seen.
-      if (!options->rigctld->loopback()) {
-        std::fprintf(stderr, "mpconsole: rigctld on %s is reachable from other hosts, with no password\n",
-                     options->rigctld->text().c_str());
-        pc.notices.post_standing(console::kOpenServerNotice);
-      }
-    } else {
-      pc.notices.post_standing(listening.why());
-    }
+    OpenDoor(*rigctld, *options->rigctld, "rigctld", console::kOpenServerNotice, pc);
   }
-  // The flrig XML-RPC server, on the same terms.
   std::optional<host::FlrigServer> flrig;
   if (options->flrig) {
     host::FlrigServerSettings settings;
     settings.address = options->flrig->address;
     settings.port = options->flrig->port;
     flrig.emplace(pc.radio_view, clock, settings);
-    const pc::Outcome flrig_listening = flrig->start();
-    if (flrig_listening) {
-      pc.machine.add_source(*flrig);
-      if (!options->flrig->loopback()) {
-        std::fprintf(stderr, "mpconsole: flrig on %s is reachable from other hosts, with no password\n",
-                     options->flrig->text().c_str());
-        pc.notices.post_standing(console::kOpenFlrigNotice);
-      }
-    } else {
-      pc.notices.post_standing(flrig_listening.why());
-    }
+    OpenDoor(*flrig, *options->flrig, "flrig", console::kOpenFlrigNotice, pc);
   }
   // Closing the window is Q, at the next point where no command is partly on the line.
   window->set_close_action([&] { pc.machine.request_end([&] { console::QuitProgram(pc.g, pc.s); }); });
