@@ -136,16 +136,24 @@ struct Polling {
   size_t connected = 0, errors = 0, timeouts = 0;
 };
 
-// Clients that each send a round of commands in turn, every answer awaited, `rate` rounds a second.
-Polling Poll(uint16_t port, int clients, double seconds, const std::vector<std::string>& commands,
-             double rate) {
+// How a door is asked: a round of requests sent in turn, when an answer is whole, and whether it
+// reports a failure.
+struct Exchange {
+  std::vector<std::string> requests;
+  std::function<bool(const std::string& in, size_t request)> whole;
+  std::function<bool(const std::string& in)> failed;
+};
+
+// Clients that each send a round of requests in turn, every answer awaited, `rate` rounds a second.
+Polling PollClients(uint16_t port, int clients, double seconds, const Exchange& exchange,
+                    double rate) {
   const double kPeriodUs = 1e6 / rate;
   constexpr double kTimeoutUs = 2'000'000;
-  const int round = static_cast<int>(commands.size());
+  const size_t round = exchange.requests.size();
   struct Client {
     int fd;
     double tick_us;        // when the next round starts
-    int next = 0;          // the command of the round now asked; the round's size: it is done
+    size_t next = 0;       // the request of the round now asked; the round's size: it is done
     double sent_us = NAN;  // NAN: nothing asked
     std::string in;
   };
@@ -160,9 +168,10 @@ Polling Poll(uint16_t port, int clients, double seconds, const std::vector<std::
   }
   result.connected = all.size();
   auto send = [&](Client& c) {
-    const std::string line = commands[static_cast<size_t>(c.next)] + "\n";
+    const std::string& request = exchange.requests[c.next];
     c.sent_us = NowUs();
-    if (write(c.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ++result.errors;
+    if (write(c.fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+      ++result.errors;
   };
   const double end = start + seconds * 1e6;
   while (NowUs() < end) {
@@ -188,13 +197,13 @@ Polling Poll(uint16_t port, int clients, double seconds, const std::vector<std::
     for (size_t i = 0; i < all.size(); ++i) {
       if (!(fds[i].revents & POLLIN)) continue;
       Client& c = all[i];
-      char buf[512];
+      char buf[2048];
       const ssize_t n = read(c.fd, buf, sizeof buf);
       if (n <= 0) continue;
       c.in.append(buf, static_cast<size_t>(n));
-      if (std::isnan(c.sent_us) || !Whole(c.in, commands[static_cast<size_t>(c.next)])) continue;
+      if (std::isnan(c.sent_us) || !exchange.whole(c.in, c.next)) continue;
       result.latencies_us.push_back(NowUs() - c.sent_us);
-      if (c.in.rfind("RPRT", 0) == 0) ++result.errors;
+      if (exchange.failed(c.in)) ++result.errors;
       c.in.clear();
       c.sent_us = NAN;
       if (++c.next < round) send(c);
@@ -204,69 +213,30 @@ Polling Poll(uint16_t port, int clients, double seconds, const std::vector<std::
   return result;
 }
 
+// The rigctl door: each round the given commands, one line each.
+Polling Poll(uint16_t port, int clients, double seconds, const std::vector<std::string>& commands,
+             double rate) {
+  Exchange exchange;
+  for (const std::string& command : commands) exchange.requests.push_back(command + "\n");
+  exchange.whole = [&](const std::string& in, size_t i) { return Whole(in, commands[i]); };
+  exchange.failed = [](const std::string& in) { return in.rfind("RPRT", 0) == 0; };
+  return PollClients(port, clients, seconds, exchange, rate);
+}
+
 // flrig's XML-RPC door: clients that each ask rig.get_vfo twenty times a second on one kept-alive
 // connection, every answer awaited.
 Polling PollFlrig(uint16_t port, int clients, double seconds) {
-  constexpr double kPeriodUs = 50'000, kTimeoutUs = 2'000'000;
   const std::string body =
       "<?xml version=\"1.0\"?><methodCall><methodName>rig.get_vfo</methodName></methodCall>";
-  const std::string request =
+  Exchange exchange;
+  exchange.requests = {
       "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-Length: " +
-      std::to_string(body.size()) + "\r\n\r\n" + body;
-  struct Client {
-    int fd;
-    double tick_us;
-    double sent_us = NAN;
-    std::string in;
+      std::to_string(body.size()) + "\r\n\r\n" + body};
+  exchange.whole = [](const std::string& in, size_t) {
+    return in.find("</methodResponse>") != std::string::npos;
   };
-  Polling result;
-  std::vector<Client> all;
-  const double start = NowUs();
-  for (int i = 0; i < clients; ++i) {
-    const int fd = Connect(port);
-    if (fd < 0) continue;
-    fcntl(fd, F_SETFL, O_NONBLOCK);
-    all.push_back({fd, start + kPeriodUs * i / clients, NAN, {}});
-  }
-  result.connected = all.size();
-  const double end = start + seconds * 1e6;
-  while (NowUs() < end) {
-    double wake = end;
-    std::vector<pollfd> fds;
-    for (Client& c : all) {
-      const double now = NowUs();
-      if (std::isnan(c.sent_us) && now >= c.tick_us) {
-        c.tick_us += kPeriodUs;
-        c.sent_us = NowUs();
-        if (write(c.fd, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
-          ++result.errors;
-      }
-      if (!std::isnan(c.sent_us) && now - c.sent_us > kTimeoutUs) {
-        ++result.timeouts;
-        c.sent_us = NAN;
-        c.in.clear();
-      }
-      wake = std::min(wake, std::isnan(c.sent_us) ? c.tick_us : c.sent_us + kTimeoutUs);
-      fds.push_back({c.fd, POLLIN, 0});
-    }
-    const int timeout_ms = std::max(0, static_cast<int>(std::ceil((wake - NowUs()) / 1000)));
-    if (poll(fds.data(), fds.size(), timeout_ms) <= 0) continue;
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (!(fds[i].revents & POLLIN)) continue;
-      Client& c = all[i];
-      char buf[2048];
-      const ssize_t n = read(c.fd, buf, sizeof buf);
-      if (n <= 0) continue;
-      c.in.append(buf, static_cast<size_t>(n));
-      if (std::isnan(c.sent_us) || c.in.find("</methodResponse>") == std::string::npos) continue;
-      result.latencies_us.push_back(NowUs() - c.sent_us);
-      if (c.in.find("<fault>") != std::string::npos) ++result.errors;
-      c.in.clear();
-      c.sent_us = NAN;
-    }
-  }
-  for (Client& c : all) close(c.fd);
-  return result;
+  exchange.failed = [](const std::string& in) { return in.find("<fault>") != std::string::npos; };
+  return PollClients(port, clients, seconds, exchange, 20);
 }
 
 // What the console did over a span: its passes (from one status update to the next) and its share
