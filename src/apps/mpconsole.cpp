@@ -41,7 +41,7 @@ namespace {
 static_assert(std::char_traits<char>::length(console::kOpenServerNotice) <= mp::link::Notices::kWidth,
               "the open-server notice fits the strip");
 static_assert(std::char_traits<char>::length(console::kOpenFlrigNotice) <= mp::link::Notices::kWidth,
-              "the open-server notice fits the strip");
+              "the open-flrig notice fits the strip");
 
 // A fatal C++ error ends the program as an abort would look to the shell.
 constexpr int kFatalExitCode = 128 + SIGABRT;
