@@ -11,6 +11,8 @@ PACKAGES=(
   libx11-dev
   tmux libhamlib-utils
   libxmlrpc-c++8-dev libmicrohttpd-dev fldigi
+  libboost-dev nlohmann-json3-dev zlib1g-dev libjs-dygraphs
+  chromium chromium-driver python3-selenium iproute2 curl
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
