@@ -110,12 +110,15 @@ class Station:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def spawn(self, argv, **kw):
-        p = subprocess.Popen(argv, **kw)
+    def spawn(self, argv, stderr_file, **kw):
+        with open(self.path(stderr_file), "w") as err:
+            p = subprocess.Popen(argv, stderr=err, **kw)
         self.children.append(p)
         return p
 
     def stop(self, p, grace_s=5):
+        if p.stdout:
+            p.stdout.close()
         if p.poll() is None:
             p.send_signal(signal.SIGTERM)
             try:
@@ -132,7 +135,7 @@ class Station:
         for _ in range(3):
             r, w = os.pipe()
             xvfb = self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                              pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(self.path("xvfb.log"), "w"))
+                              "xvfb.log", pass_fds=(w,), stdout=subprocess.DEVNULL)
             os.close(w)
             number = read_line(r, 30)
             os.close(r)
@@ -150,7 +153,7 @@ class Station:
     def start_sim(self):
         meters = [a for code, value in kMeters.items() for a in ("--meter", f"{code}={value}")]
         self.sim = self.spawn([MPSIM, "--s-meter-jitter", "0", *meters, "--log", self.path("mpsim.log")],
-                              stdout=subprocess.PIPE, stderr=open(self.path("mpsim.err"), "w"))
+                              "mpsim.err", stdout=subprocess.PIPE)
         self.pty = read_line(self.sim.stdout.fileno(), 30)
         if not self.pty:
             raise RuntimeError("mpsim printed no device")
@@ -166,9 +169,8 @@ class Station:
     def start_console(self, args, prefix=(), port_key="1"):
         """The console, its port chosen on standard input; the web view's address once it said it."""
         self.console_err = self.path("console.err")
-        self.console = self.spawn([*prefix, MPCONSOLE, "--no-rigctld", "--no-flrig", *args],
-                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                  stderr=open(self.console_err, "w"), env=self.console_env())
+        self.console = self.spawn([*prefix, MPCONSOLE, "--no-rigctld", "--no-flrig", *args], "console.err",
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=self.console_env())
         self.console.stdin.write(port_key.encode())
         self.console.stdin.close()
         said = eventually(lambda: re.search(r"mpconsole: web view on http://(\S+):(\d+)/", self.read_err()), 30)
@@ -396,9 +398,13 @@ class TokenOnANetwork(unittest.TestCase):
         cls.station = Station(cls.dir)
         subprocess.run(["ip", "netns", "add", cls.netns], check=True)
         try:
-            for command in (["ip", "link", "set", "lo", "up"], ["ip", "link", "add", "d0", "type", "dummy"],
-                            ["ip", "addr", "add", cls.kAddress + "/24", "dev", "d0"], ["ip", "link", "set", "d0", "up"]):
-                cls.in_netns(command, check=True)
+            cls.in_netns(["ip", "link", "set", "lo", "up"], check=True)
+            # A dummy interface; where the kernel has no dummy driver, one end of a veth pair
+            # (both ends in the namespace) does as well.
+            if cls.in_netns(["ip", "link", "add", "d0", "type", "dummy"]).returncode != 0:
+                cls.in_netns(["ip", "link", "add", "d0", "type", "veth", "peer", "name", "d1"], check=True)
+            cls.in_netns(["ip", "addr", "add", cls.kAddress + "/24", "dev", "d0"], check=True)
+            cls.in_netns(["ip", "link", "set", "d0", "up"], check=True)
             cls.station.start_x()
             cls.station.start_sim()
         except BaseException:
