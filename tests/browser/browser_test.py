@@ -150,9 +150,10 @@ class Station:
     def x_run(self, argv):
         return subprocess.run(argv, env=dict(os.environ, DISPLAY=self.display), capture_output=True)
 
-    def start_sim(self):
-        meters = [a for code, value in kMeters.items() for a in ("--meter", f"{code}={value}")]
-        self.sim = self.spawn([MPSIM, "--s-meter-jitter", "0", *meters, "--log", self.path("mpsim.log")],
+    def start_sim(self, state=None):
+        if state is None:
+            state = ["--s-meter-jitter", "0", *(a for code, value in kMeters.items() for a in ("--meter", f"{code}={value}"))]
+        self.sim = self.spawn([MPSIM, *state, "--log", self.path("mpsim.log")],
                               "mpsim.err", stdout=subprocess.PIPE)
         self.pty = read_line(self.sim.stdout.fileno(), 30)
         if not self.pty:
@@ -469,13 +470,13 @@ def screenshot(png):
     driver = None
     try:
         station.start_x()
-        station.start_sim()
+        station.start_sim(["--s-meter-jitter", "24", "--meter", "80=40", "--meter", "85=20"])
         host, port = station.start_console(["--web", "127.0.0.1:0"])
         driver = start_browser(dir)
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 1280, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
         driver.get(f"http://{host}:{port}/")
-        time.sleep(20)  # twenty passes on the plot
+        time.sleep(40)  # some passes on the plot
         with open(png, "wb") as f:
             f.write(driver.get_screenshot_as_png())
     finally:
