@@ -107,7 +107,8 @@ function onLoad() {
     };
   }
 
-  // Held keys repeat as further key presses, as in the window.
+  // Held keys repeat as further key presses, as in the window. A key typed while the link is
+  // down is dropped, never sent later: a late key would act on a radio the operator no longer sees.
   document.addEventListener("keydown", (event) => {
     const message = keyMessage(event);
     if (!message) return;
