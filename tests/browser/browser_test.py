@@ -31,6 +31,7 @@ kScanFieldTenthCell = (5 + 9 * 8, 270, 8, 8)    # blank in "<S>CAN ON", the last
 kVfoAFrequency = (430, 70, 13 * 8, 8)           # "14.195,00 kHz"
 kVfoAPrompt = (5, 70, 10 * 8, 8)                # "Set VFO-A " ...
 kVfoAPromptMark = (85, 70, 8, 8)                # ... "?", wiped once the keyboard is emptied
+kNoticeStrip = (400, 570, 49 * 8, 8)            # the link notice
 # The simulator's meters, each its own value, so that a column mixed up shows.
 kMeters = {"00": 120, "80": 60, "85": 30, "81": 15}  # main S-meter, PO, SWR, ALC
 
@@ -359,7 +360,21 @@ class BrowserView(unittest.TestCase):
         self.assertTrue(eventually(shown), "the page and the window do not show the new frequency")
         self.assertEqual(self.radio()["vfo_a"]["frequency_hz"], 14250000)
 
-    def test_4_foreign_origin_and_host_are_refused(self):
+    def test_4_a_silent_radio_shows_its_notice_as_the_strip_does(self):
+        self.open_page()
+        notice = lambda: self.js("return document.getElementById('notice').textContent")
+        self.assertEqual(notice(), "")
+        self.station.sim.send_signal(signal.SIGSTOP)
+        try:
+            self.assertTrue(eventually(lambda: notice() == "no reply from radio"), f"the notice: {notice()!r}")
+            self.assertEqual(self.radio()["notice"], "no reply from radio")
+            self.assertTrue(eventually(lambda: self.page_region(*kNoticeStrip) == self.window_region(kNoticeStrip)
+                                       and lit(self.page_region(*kNoticeStrip))))
+        finally:
+            self.station.sim.send_signal(signal.SIGCONT)
+        self.assertTrue(eventually(lambda: notice() == ""), "the notice stayed once the radio answered")
+
+    def test_5_foreign_origin_and_host_are_refused(self):
         upgrade = ("GET /ws HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n{origin}\r\n")
         plain = "GET /api/radio HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n"
@@ -378,7 +393,7 @@ class BrowserView(unittest.TestCase):
             with self.subTest(host=host, origin=origin, request=template.split()[1]):
                 self.assertEqual(raw_status(self.host, self.port, template.format(host=host, origin=origin)), status)
 
-    def test_5_q_on_the_page_quits_and_the_page_says_the_link_is_lost(self):
+    def test_6_q_on_the_page_quits_and_the_page_says_the_link_is_lost(self):
         self.open_page()
         self.type_keys("q")
         self.assertEqual(self.station.console.wait(30), 0)
