@@ -287,6 +287,16 @@ class BrowserView(unittest.TestCase):
         time.sleep(seconds)
         return self.station.sim_log().count("\n") - before
 
+    def plotted(self):
+        """The rows the graph shows: S-meter, PO, SWR, ALC."""
+        return self.js("const g = window.meterPlot.graph; if (!g) return [];"
+                       "const rows = []; for (let i = 0; i < g.numRows(); i++)"
+                       "  rows.push([1, 2, 3, 4].map(c => g.getValue(i, c)));"
+                       "return rows;")
+
+    def passes(self):
+        return self.station.sim_log().count("read meter 00 (main S-meter)")
+
     def scanning_off_shows(self, off):
         """The window and the page both show the scan field as off (or on)."""
         window = self.window_region(kScanFieldTenthCell)
@@ -299,16 +309,8 @@ class BrowserView(unittest.TestCase):
         self.open_page()
         self.assertEqual(self.js("return document.getElementById('keys').textContent"), "keys go to the radio")
 
-        def plotted():
-            rows = self.js("const g = window.meterPlot.graph; if (!g) return null;"
-                           "const rows = []; for (let i = 0; i < g.numRows(); i++)"
-                           "  rows.push([1, 2, 3, 4].map(c => g.getValue(i, c)));"
-                           "return rows;")
-            return rows if rows and len(rows) >= 3 else None
-        rows = eventually(plotted, 60)
+        rows = eventually(lambda: rows if len(rows := self.plotted()) >= 3 else None, 60)
         self.assertTrue(rows, "the plot never had three points")
-        passes = self.station.sim_log().count("read meter 00 (main S-meter)")
-        self.assertLessEqual(abs(len(rows) - passes), 2, f"{len(rows)} points for {passes} passes")
         self.assertEqual(rows[-1], [kMeters["00"], kMeters["80"], kMeters["85"], kMeters["81"]])
 
         radio = self.radio()
@@ -326,6 +328,9 @@ class BrowserView(unittest.TestCase):
         self.type_keys("s")
         self.assertTrue(eventually(lambda: self.scanning_off_shows(True)), "the scan field shows no change")
         self.assertTrue(eventually(lambda: self.polls_in(2) == 0, 20), "mpsim is still being polled")
+        # Standing still, the plot holds one point for each pass there was.
+        if not eventually(lambda: len(self.plotted()) == self.passes(), 10):
+            self.fail(f"{len(self.plotted())} points for {self.passes()} passes")
 
         self.open_page("?view=picture", 800, 600)
         window = self.station.window_picture()
