@@ -2,162 +2,19 @@
 // may be, the token, the connection limit, and a viewer's messages both ways.
 #include "host/net/web_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/websocket.hpp>
-#include <chrono>
-#include <nlohmann/json.hpp>
 #include <random>
-#include <thread>
 
 #include "host/host_clock.h"
+#include "host_net/web_clients.h"
 #include "web/picture.h"
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
-using nlohmann::json;
-using namespace std::chrono_literals;
-
-// Polls `done` until it holds or the (generous) time is up.
-template <typename Done>
-bool eventually(Done done, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-// A plain TCP client with a receive time limit, so that a server that never answers fails the
-// test instead of hanging it.
-class RawClient {
- public:
-  explicit RawClient(uint16_t port, int receive_buffer = 0) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    timeval limit{5, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~RawClient() { close(fd_); }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  bool connected() const { return connected_; }
-  void send(const std::string& bytes) {
-    size_t at = 0;
-    while (at < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-      if (n <= 0) return;  // the server may close before it has all of it
-      at += static_cast<size_t>(n);
-    }
-  }
-
-  struct Response {
-    int status = 0;
-    std::string head, body;
-  };
-  // One response: its head, then as many body bytes as Content-Length says.
-  Response response() {
-    while (buffer_.find("\r\n\r\n") == std::string::npos && fill()) {
-    }
-    Response r;
-    const size_t end = buffer_.find("\r\n\r\n");
-    if (end == std::string::npos) return r;
-    r.head = buffer_.substr(0, end + 4);
-    buffer_.erase(0, end + 4);
-    r.status = std::atoi(r.head.c_str() + 9);
-    const size_t length_at = r.head.find("Content-Length: ");
-    const size_t length = length_at == std::string::npos ? 0 : std::stoul(r.head.substr(length_at + 16));
-    while (buffer_.size() < length && fill()) {
-    }
-    r.body = buffer_.substr(0, length);
-    buffer_.erase(0, std::min(length, buffer_.size()));
-    return r;
-  }
-  // Whether the server closed the connection (end of stream or reset) with nothing more to say.
-  bool closed() {
-    char byte;
-    const ssize_t n = recv(fd_, &byte, 1, 0);
-    return n == 0 || (n < 0 && errno == ECONNRESET);
-  }
-  int fd() const { return fd_; }
-
- private:
-  bool fill() {
-    char bytes[4096];
-    const ssize_t n = recv(fd_, bytes, sizeof bytes, 0);
-    if (n <= 0) return false;
-    buffer_.append(bytes, static_cast<size_t>(n));
-    return true;
-  }
-
-  int fd_ = -1;
-  bool connected_ = false;
-  std::string buffer_;
-};
-
-std::string get(uint16_t port, const std::string& target, const std::string& more_headers = "") {
-  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + more_headers + "\r\n";
-}
-
-std::string upgrade(uint16_t port, const std::string& origin_header) {
-  return get(port, "/ws",
-             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin_header);
-}
-
-// A viewer as a script would be: Beast's client, no deflate offered, the page's Origin.
-class Viewer {
- public:
-  explicit Viewer(uint16_t port) : ws_(io_) {
-    beast::get_lowest_layer(ws_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    timeval limit{5, 0};
-    setsockopt(beast::get_lowest_layer(ws_).native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    const std::string host = "127.0.0.1:" + std::to_string(port);
-    ws_.set_option(websocket::stream_base::decorator(
-        [host](websocket::request_type& r) { r.set(beast::http::field::origin, "http://" + host); }));
-    ws_.handshake(host, "/ws");
-  }
-  // The next message; empty with `error` set when the connection ended or nothing came in time.
-  std::string read(bool* binary = nullptr) {
-    beast::flat_buffer buffer;
-    beast::error_code ec;
-    ws_.read(buffer, ec);
-    error = ec;
-    if (binary) *binary = ws_.got_binary();
-    return ec ? std::string() : beast::buffers_to_string(buffer.data());
-  }
-  json read_json() { return json::parse(read(), nullptr, false); }
-  void write_text(const std::string& text) {
-    ws_.text(true);
-    ws_.write(asio::buffer(text), error);
-  }
-  beast::error_code error;
-
- private:
-  asio::io_context io_;
-  websocket::stream<tcp::socket> ws_;
-};
+using namespace web_clients;
 
 class WebServerTest : public testing::Test {
  protected:
@@ -279,7 +136,12 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   fb.fill_span(0, 799, 0, 4);
   auto first = std::make_shared<const web::Frame>(web::copy_frame(fb, nullptr));
   server_->publish_frame(first);
-  server_->add_point({1'798'273'800'000, {96, 0, std::nullopt, 3}});
+  // Points of a second ago: the history's window ends now.
+  const uint64_t t = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count()) -
+                     1000;
+  server_->add_point({t, {96, 0, std::nullopt, 3}});
   server_->publish_notice("no reply from radio");
   RawClient probe(port_);
   ASSERT_TRUE(eventually([&] {
@@ -293,7 +155,7 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   EXPECT_EQ(hello["width"], 800);
   EXPECT_EQ(hello["palette"].size(), 256u);
   EXPECT_EQ(hello["notice"], "no reply from radio");
-  EXPECT_EQ(hello["history"], json::parse("[[1798273800000,96,0,null,3]]"));
+  EXPECT_EQ(hello["history"], json::parse("[[" + std::to_string(t) + ",96,0,null,3]]"));
   bool binary = false;
   std::vector<uint8_t> seen(first->pixels.size(), 0xEE);
   ASSERT_TRUE(web::apply_picture(viewer.read(&binary), seen));
@@ -311,8 +173,9 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
 
   server_->publish_notice("");
   EXPECT_EQ(viewer.read_json(), json::parse(R"({"type":"notice","text":""})"));
-  server_->add_point({1'798'273'801'000, {97, std::nullopt, 1, 2}});
-  EXPECT_EQ(viewer.read_json(), json::parse(R"({"type":"point","t":1798273801000,"s":97,"po":null,"swr":1,"alc":2})"));
+  server_->add_point({t + 500, {97, std::nullopt, 1, 2}});
+  EXPECT_EQ(viewer.read_json(), json::parse(R"({"type":"point","t":)" + std::to_string(t + 500) +
+                                            R"(,"s":97,"po":null,"swr":1,"alc":2})"));
 
   viewer.write_text(R"({"type":"key","key":"F1","ctrl":false,"alt":false,"shift":false})");
   viewer.write_text(R"({"type":"key","key":"Shift","shift":true})");  // ignored

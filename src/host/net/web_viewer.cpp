@@ -39,6 +39,9 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
     deflate.server_enable = true;
     ws_.set_option(deflate);
     ws_.read_message_max(core_.settings.max_key_message);
+    // A picture goes as one frame, not in pieces of the write buffer's size.
+    ws_.auto_fragment(false);
+    ws_.write_buffer_bytes(64 * 1024);
     ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
   }
 
