@@ -36,6 +36,15 @@ kNoticeStrip = (400, 570, 49 * 8, 8)            # the link notice
 kMeters = {"00": 120, "80": 60, "85": 30, "81": 15}  # main S-meter, PO, SWR, ALC
 
 
+kSessionDirs = []
+
+
+def session_dir(prefix):
+    """A directory for one session's logs: removed after a run that passed, else kept and named."""
+    kSessionDirs.append(tempfile.mkdtemp(prefix=prefix))
+    return kSessionDirs[-1]
+
+
 def find_program(env, *names):
     if os.environ.get(env):
         return os.environ[env]
@@ -232,7 +241,7 @@ class BrowserView(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="mpconsole-browser-")
+        cls.dir = session_dir("mpconsole-browser-")
         cls.station = Station(cls.dir)
         cls.driver = None
         try:
@@ -251,7 +260,6 @@ class BrowserView(unittest.TestCase):
         if cls.driver:
             cls.driver.quit()
         cls.station.stop_all()
-        print(f"session files in {cls.dir}", file=sys.stderr)
 
     # The page ---------------------------------------------------------------------------------
 
@@ -414,7 +422,7 @@ class TokenOnANetwork(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="mpconsole-netns-")
+        cls.dir = session_dir("mpconsole-netns-")
         cls.netns = f"mpconsole-web-{os.getpid()}"
         cls.station = Station(cls.dir)
         subprocess.run(["ip", "netns", "add", cls.netns], check=True)
@@ -436,7 +444,6 @@ class TokenOnANetwork(unittest.TestCase):
     def tearDownClass(cls):
         cls.station.stop_all()
         subprocess.run(["ip", "netns", "delete", cls.netns])
-        print(f"session files in {cls.dir}", file=sys.stderr)
 
     @classmethod
     def in_netns(cls, argv, **kw):
@@ -485,7 +492,7 @@ class TokenOnANetwork(unittest.TestCase):
 
 def screenshot(png):
     """The full page beside a console on mpsim, saved for the README."""
-    dir = tempfile.mkdtemp(prefix="mpconsole-shot-")
+    dir = session_dir("mpconsole-shot-")
     station = Station(dir)
     driver = None
     try:
@@ -525,9 +532,15 @@ def main():
         return kSkip
     if rest[:1] == ["--screenshot"]:
         screenshot(rest[1])
-        return 0
-    program = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False)
-    return 0 if program.result.wasSuccessful() else 1
+        passed = True
+    else:
+        passed = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result.wasSuccessful()
+    for dir in kSessionDirs:
+        if passed:
+            shutil.rmtree(dir, ignore_errors=True)
+        else:
+            print(f"session files kept in {dir}", file=sys.stderr)
+    return 0 if passed else 1
 
 
 if __name__ == "__main__":
