@@ -116,15 +116,14 @@ function onLoad() {
     if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
   });
 
-  function showFocus() {
-    const focused = document.hasFocus();
+  function showFocus(focused) {
     keys.textContent = focused ? "keys go to the radio" : "click here to give the keys to the radio";
     keys.classList.toggle("away", !focused);
   }
-  window.addEventListener("focus", showFocus);
-  window.addEventListener("blur", showFocus);
+  window.addEventListener("focus", () => showFocus(true));
+  window.addEventListener("blur", () => showFocus(false));
   keys.addEventListener("click", () => window.focus());
-  showFocus();
+  showFocus(document.hasFocus());
 
   window.meterPlot = plot;  // for scripts and tests: plot.graph is the Dygraph
   connect();

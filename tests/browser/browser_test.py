@@ -315,7 +315,14 @@ class BrowserView(unittest.TestCase):
 
     def test_1_plot_holds_a_point_a_pass_and_api_holds_the_radio(self):
         self.open_page()
-        self.assertEqual(self.js("return document.getElementById('keys').textContent"), "keys go to the radio")
+        # Whether the page has the keys, as the window's focus comes and goes (headless, it never
+        # goes by itself).
+        focus_line = "return document.getElementById('keys').textContent"
+        self.assertEqual(self.js(focus_line), "keys go to the radio")
+        self.js("window.dispatchEvent(new FocusEvent('blur'))")
+        self.assertEqual(self.js(focus_line), "click here to give the keys to the radio")
+        self.js("window.dispatchEvent(new FocusEvent('focus'))")
+        self.assertEqual(self.js(focus_line), "keys go to the radio")
 
         rows = eventually(lambda: rows if len(rows := self.plotted()) >= 3 else None, 60)
         self.assertTrue(rows, "the plot never had three points")
