@@ -7,11 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// GCC with the address sanitizer sees an optional in Beast's response parser as maybe unset.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
+#pragma GCC diagnostic pop
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -125,13 +129,22 @@ inline std::string upgrade(uint16_t port, const std::string& origin_header) {
 // A viewer as a script would be: Beast's client, no deflate offered, the page's Origin.
 class Viewer {
  public:
-  explicit Viewer(uint16_t port) : ws_(io_) {
+  // `deflate`: offers permessage-deflate, as a browser does; deflated() says whether it was taken.
+  explicit Viewer(uint16_t port, bool deflate = false) : ws_(io_) {
     beast::get_lowest_layer(ws_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     const std::string host = "127.0.0.1:" + std::to_string(port);
     ws_.set_option(websocket::stream_base::decorator(
         [host](websocket::request_type& r) { r.set(beast::http::field::origin, "http://" + host); }));
-    ws_.handshake(host, "/ws");
+    if (deflate) {
+      websocket::permessage_deflate offer;
+      offer.client_enable = true;
+      ws_.set_option(offer);
+    }
+    websocket::response_type answer;
+    ws_.handshake(answer, host, "/ws");
+    deflated_ = answer[beast::http::field::sec_websocket_extensions].find("permessage-deflate") != std::string::npos;
   }
+  bool deflated() const { return deflated_; }
   // The next message; empty with `error` set when the connection ended.
   std::string read(bool* binary = nullptr) {
     beast::flat_buffer buffer;
@@ -156,6 +169,7 @@ class Viewer {
  private:
   asio::io_context io_;
   websocket::stream<tcp::socket> ws_;
+  bool deflated_ = false;
 };
 
 }  // namespace web_clients

@@ -47,11 +47,16 @@ class WebDoorTest : public testing::Test {
 };
 
 TEST_F(WebDoorTest, ChangesReachAViewerAndNothingGoesWhenNothingChanged) {
+  const std::vector<uint8_t> at_start = frame.pixels();
   frame.fill_span(0, 799, 5, 2);
-  run_for(50ms);
+  run_for(50ms);  // nobody watches: the picture stays as it was handed over at the start
   Viewer viewer(door->port());
   EXPECT_EQ(viewer.read_json()["type"], "hello");
   std::vector<uint8_t> seen(frame.pixels().size(), 0xEE);
+  ASSERT_TRUE(web::apply_picture(viewer.read(), seen));
+  EXPECT_EQ(seen, at_start);
+  // The viewer's joining has the main flow hand over the present picture.
+  run_for(20ms);
   ASSERT_TRUE(web::apply_picture(viewer.read(), seen));
   EXPECT_EQ(seen, frame.pixels());
 

@@ -190,12 +190,35 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   }));
   EXPECT_EQ(keys, (std::vector<screen::HostKey>{screen::named_key(screen::NamedKey::F1), screen::character_key('s')}));
 
-  // A message past 256 bytes ends the viewer.
+  // A browser's viewer, which offers deflate, gets the same picture deflated.
+  Viewer browser(port_, /*deflate=*/true);
+  EXPECT_TRUE(browser.deflated());
+  EXPECT_EQ(browser.read_json()["type"], "hello");
+  std::vector<uint8_t> inflated(first->pixels.size(), 0xEE);
+  ASSERT_TRUE(web::apply_picture(browser.read(), inflated));
+  EXPECT_EQ(inflated, second->pixels);
+
+  // A message past 256 bytes ends that viewer, not the other.
   viewer.write_text(R"({"type":"key","key":")" + std::string(300, 'x') + "\"}");
   while (!viewer.error) viewer.read();
-  EXPECT_TRUE(eventually([&] { return server_->viewers() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server_->viewers() == 1; }));
 }
 
+TEST_F(WebServerTest, ConnectionsThatSendNothingOrHalfAHeadAreClosedInTime) {
+  host::WebServerSettings settings;
+  settings.idle_s = 1;
+  settings.handshake_s = 1;
+  start(settings);
+  RawClient silent(port_), half(port_), done(port_);
+  half.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n");
+  done.send(get(port_, "/"));
+  EXPECT_EQ(done.response().status, 200);
+  EXPECT_TRUE(silent.closed());
+  EXPECT_TRUE(half.closed());
+  EXPECT_TRUE(done.closed());  // idle after its answer
+}
+
+// A viewer that reads nothing: once the kernel's buffers are full its write stalls.
 TEST_F(WebServerTest, AViewerThatNeverReadsIsDroppedAndTheOthersAreServed) {
   host::WebServerSettings settings;
   settings.stall_s = 1;

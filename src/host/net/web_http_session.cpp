@@ -144,15 +144,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream_.expires_after(std::chrono::seconds(core_.settings.idle_s));
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->close();
-      if (!self->response_.keep_alive()) return self->close();
+      if (!self->response_.keep_alive()) return self->close_after_answer();
       self->read_request();
     });
   }
 
-  void close() {
+  void close() { stream_.close(); }
+
+  // What the client still sends is read and dropped until it closes its side (or the time is
+  // up): closed at once, its unread bytes would reset the connection, and the answer with it.
+  void close_after_answer() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.close();
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+  }
+  void drain() {
+    stream_.async_read_some(asio::buffer(sink_), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->close();
+      self->drain();
+    });
   }
 
   WebServer::Core& core_;
@@ -161,6 +172,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
   Response response_;
+  char sink_[512];
 };
 
 // Told 503 at once; its request, if one comes, is read and dropped until it closes or the

@@ -71,7 +71,10 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
     joined_ = true;
     core_.add_viewer(this);
     send_text(std::make_shared<const std::string>(web::hello_message(screen::default_palette(), core_.notice, core_.history)));
+    // The picture the server has may be old, copied when someone last watched: it goes now,
+    // and what changed since follows once the main flow has handed over the present one.
     queue_picture();
+    core_.want_frame();
     read();
   }
 
