@@ -98,8 +98,9 @@ std::vector<screen::HostKey> WebServer::take_keys() {
   return std::exchange(core_->keys, {});
 }
 
+// Looked at first: the main flow asks at every waiting point, and a viewer joins now and then.
 bool WebServer::take_frame_wanted() {
-  return core_->frame_wanted.exchange(false);
+  return core_->frame_wanted.load() && core_->frame_wanted.exchange(false);
 }
 
 size_t WebServer::connections() const {
