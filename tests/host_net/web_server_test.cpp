@@ -82,6 +82,7 @@ TEST_F(WebServerTest, BadRequestsGetTheirStatusAndGarbageIsClosed) {
   EXPECT_NE(radio.head.find("Content-Type: application/json"), std::string::npos);
   EXPECT_NE(radio.head.find("Cache-Control: no-store"), std::string::npos);
   EXPECT_TRUE(json::parse(radio.body)["vfo_a"].is_null());
+  EXPECT_NE(radio.head.find("X-Frame-Options: DENY"), std::string::npos);
   EXPECT_EQ(client.response().status, 200);
 }
 

@@ -135,6 +135,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   Response& start(http::status status, std::string body) {
     response_ = Response(status, 11);
     response_.set(http::field::content_type, "text/plain");
+    // No other site may frame the page (and take the keys typed into it) or guess its types.
+    response_.set(http::field::x_frame_options, "DENY");
+    response_.set("Content-Security-Policy", "frame-ancestors 'none'");
+    response_.set("X-Content-Type-Options", "nosniff");
     response_.body() = std::move(body);
     response_.keep_alive(parser_->get().keep_alive());
     return response_;
