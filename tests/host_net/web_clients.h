@@ -117,13 +117,15 @@ class RawClient {
 };
 
 inline std::string get(uint16_t port, const std::string& target, const std::string& more_headers = "") {
-  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + more_headers + "\r\n";
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + more_headers +
+         "\r\n";
 }
 
 inline std::string upgrade(uint16_t port, const std::string& origin_header) {
   return get(port, "/ws",
              "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin_header);
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+                 origin_header);
 }
 
 // A viewer as a script would be: Beast's client, no deflate offered, the page's Origin.
@@ -142,7 +144,8 @@ class Viewer {
     }
     websocket::response_type answer;
     ws_.handshake(answer, host, "/ws");
-    deflated_ = answer[beast::http::field::sec_websocket_extensions].find("permessage-deflate") != std::string::npos;
+    deflated_ =
+        answer[beast::http::field::sec_websocket_extensions].find("permessage-deflate") != std::string::npos;
   }
   bool deflated() const { return deflated_; }
   // The next message; empty with `error` set when the connection ended.

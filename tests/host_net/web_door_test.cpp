@@ -32,7 +32,8 @@ class WebDoorTest : public testing::Test {
   }
   RawClient::Response get_from_door(const std::string& target) {
     RawClient client(door->port());
-    client.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door->port()) + "\r\n\r\n");
+    client.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(door->port()) +
+                "\r\n\r\n");
     return client.response();
   }
 

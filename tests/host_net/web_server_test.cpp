@@ -2,9 +2,8 @@
 // may be, the token, the connection limit, and a viewer's messages both ways.
 #include "host/net/web_server.h"
 
-#include <poll.h>
-
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <random>
 
@@ -45,17 +44,22 @@ TEST_F(WebServerTest, BadRequestsGetTheirStatusAndGarbageIsClosed) {
       {"a head past 8 kB", get(port_, "/", "X-Long: " + std::string(9000, 'a') + "\r\n"), 431, true},
       {"too many header fields", get(port_, "/", many_fields), 431, true},
       {"garbage", std::string("\x16\x03\x01\x02\x00 hello\r\n\r\n"), 400, true},
-      {"a body", "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nContent-Length: 5\r\n\r\nhello", 413, true},
+      {"a body",
+       "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nContent-Length: 5\r\n\r\nhello",
+       413, true},
       {"chunked body", get(port_, "/", "Transfer-Encoding: chunked\r\n"), 413, true},
-      {"another method", "DELETE / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n", 405, false},
-      {"a foreign Host", "GET / HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n", 403, false},
+      {"another method", "DELETE / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n", 405,
+       false},
+      {"a foreign Host", "GET / HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n", 403,
+       false},
       {"no Host", "GET / HTTP/1.1\r\n\r\n", 403, false},
       {"no such file", get(port_, "/secret.txt"), 404, false},
       {"history past ten minutes", get(port_, "/api/history.csv?seconds=601"), 400, false},
       {"history of nothing", get(port_, "/api/history.csv?seconds=0"), 400, false},
       {"history", get(port_, "/api/history.csv?seconds=5"), 200, false},
       {"a foreign Origin", upgrade(port_, "Origin: http://evil.example\r\n"), 403, false},
-      {"the page's Origin", upgrade(port_, "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\n"), 101, false},
+      {"the page's Origin", upgrade(port_, "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\n"), 101,
+       false},
       {"no Origin: a script", upgrade(port_, ""), 101, false},
       {"/ws without an upgrade", get(port_, "/ws"), 400, false},
   };
@@ -78,6 +82,7 @@ TEST_F(WebServerTest, BadRequestsGetTheirStatusAndGarbageIsClosed) {
   EXPECT_NE(radio.head.find("Content-Type: application/json"), std::string::npos);
   EXPECT_NE(radio.head.find("Cache-Control: no-store"), std::string::npos);
   EXPECT_TRUE(json::parse(radio.body)["vfo_a"].is_null());
+  EXPECT_NE(radio.head.find("X-Frame-Options: DENY"), std::string::npos);
   EXPECT_EQ(client.response().status, 200);
 }
 
@@ -108,8 +113,9 @@ TEST_F(WebServerTest, TokenInHeaderCookieOrOnceInTheAddress) {
   const RawClient::Response r = client.response();
   EXPECT_EQ(r.status, 303);
   EXPECT_NE(r.head.find("Location: /?view=picture\r\n"), std::string::npos) << r.head;
-  EXPECT_NE(r.head.find("Set-Cookie: mpconsole_token=0123456789abcdef0123; HttpOnly; SameSite=Strict; Path=/\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.head.find("Set-Cookie: mpconsole_token=0123456789abcdef0123; HttpOnly; SameSite=Strict; Path=/\r\n"),
+      std::string::npos)
       << r.head;
 }
 
@@ -188,7 +194,8 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
     }
     return keys.size() >= 2;
   }));
-  EXPECT_EQ(keys, (std::vector<screen::HostKey>{screen::named_key(screen::NamedKey::F1), screen::character_key('s')}));
+  EXPECT_EQ(keys, (std::vector<screen::HostKey>{screen::named_key(screen::NamedKey::F1),
+                                                screen::character_key('s')}));
 
   // A browser's viewer, which offers deflate, gets the same picture deflated.
   Viewer browser(port_, /*deflate=*/true);
@@ -230,14 +237,16 @@ TEST_F(WebServerTest, AViewerThatNeverReadsIsDroppedAndTheOthersAreServed) {
   std::mt19937 random(3);
   screen::Framebuffer fb;
   std::shared_ptr<const web::Frame> last;
-  const bool dropped = eventually([&] {
-    for (int y = 0; y < screen::kScreenHeight; ++y)
-      for (int x = 0; x < screen::kScreenWidth; x += 4) fb.set(x, y, static_cast<uint8_t>(random()));
-    last = std::make_shared<const web::Frame>(web::copy_frame(fb, last.get()));
-    server_->publish_frame(last);
-    std::this_thread::sleep_for(40ms);
-    return server_->viewers() == 0;
-  }, 30s);
+  const bool dropped = eventually(
+      [&] {
+        for (int y = 0; y < screen::kScreenHeight; ++y)
+          for (int x = 0; x < screen::kScreenWidth; x += 4) fb.set(x, y, static_cast<uint8_t>(random()));
+        last = std::make_shared<const web::Frame>(web::copy_frame(fb, last.get()));
+        server_->publish_frame(last);
+        std::this_thread::sleep_for(40ms);
+        return server_->viewers() == 0;
+      },
+      30s);
   EXPECT_TRUE(dropped);
   RawClient other(port_);
   other.send(get(port_, "/api/radio"));

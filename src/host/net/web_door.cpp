@@ -23,9 +23,14 @@ uint64_t unix_ms_now() {
 
 }  // namespace
 
-WebDoor::WebDoor(const screen::Framebuffer& frame, const mp::link::Notices& notices, const rigctl::RadioView& view,
-                 screen::Keyboard& keyboard, HostClock& clock, WebServerSettings settings)
-    : frame_(frame), notices_(notices), view_(view), keyboard_(keyboard), clock_(clock),
+WebDoor::WebDoor(const screen::Framebuffer& frame, const mp::link::Notices& notices,
+                 const rigctl::RadioView& view, screen::Keyboard& keyboard, HostClock& clock,
+                 WebServerSettings settings)
+    : frame_(frame),
+      notices_(notices),
+      view_(view),
+      keyboard_(keyboard),
+      clock_(clock),
       server_(clock, std::move(settings)) {}
 
 WebDoor::~WebDoor() {

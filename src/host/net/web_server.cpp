@@ -23,7 +23,8 @@ constexpr size_t kMaxWaitingKeys = 1024;
 WebServer::WebServer(HostClock& clock, WebServerSettings settings)
     : clock_(clock), settings_(std::move(settings)) {
   rigctl::ListenAddress where{settings_.address, settings_.port};
-  core_ = std::make_unique<Core>(clock_, settings_, web::ServedAddress{settings_.address, 0, where.loopback()});
+  core_ =
+      std::make_unique<Core>(clock_, settings_, web::ServedAddress{settings_.address, 0, where.loopback()});
 }
 
 WebServer::~WebServer() {
@@ -97,10 +98,17 @@ std::vector<screen::HostKey> WebServer::take_keys() {
   return std::exchange(core_->keys, {});
 }
 
-bool WebServer::take_frame_wanted() { return core_->frame_wanted.exchange(false); }
+// Looked at first: the main flow asks at every waiting point, and a viewer joins now and then.
+bool WebServer::take_frame_wanted() {
+  return core_->frame_wanted.load() && core_->frame_wanted.exchange(false);
+}
 
-size_t WebServer::connections() const { return core_->connection_count; }
-size_t WebServer::viewers() const { return core_->viewer_count; }
+size_t WebServer::connections() const {
+  return core_->connection_count;
+}
+size_t WebServer::viewers() const {
+  return core_->viewer_count;
+}
 
 void WebServer::Core::take_incoming() {
   Incoming in;
