@@ -17,8 +17,8 @@ class PictureFrame {
       : width_(width), height_(height), pixels_(static_cast<size_t>(width * height), 0) {}
 
   struct Applied {
-    bool ok = false;              // a picture message whose every span fits it and the frame
-    bool changed_watch = false;   // a pixel of the watched area took another value
+    bool ok = false;             // a picture message whose every span fits it and the frame
+    bool changed_watch = false;  // a pixel of the watched area took another value
   };
 
   // Spans before a broken one are kept.
@@ -34,7 +34,8 @@ class PictureFrame {
       for (int i = 0; i < n; ++i) {
         uint8_t& pixel = pixels_[static_cast<size_t>(y * width_ + x + i)];
         const uint8_t value = static_cast<uint8_t>(message[at + static_cast<size_t>(i)]);
-        const bool inside = y >= watch.top && y <= watch.bottom && x + i >= watch.left && x + i <= watch.right;
+        const bool inside =
+            y >= watch.top && y <= watch.bottom && x + i >= watch.left && x + i <= watch.right;
         result.changed_watch = result.changed_watch || (inside && pixel != value);
         pixel = value;
       }

@@ -40,8 +40,8 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 
-constexpr double kMpsimByteUs = 2292.0;           // mpsim's pace for reply bytes
-constexpr double kLatencyWindowUs = 200'000;      // a change later than this shows another reply
+constexpr double kMpsimByteUs = 2292.0;       // mpsim's pace for reply bytes
+constexpr double kLatencyWindowUs = 200'000;  // a change later than this shows another reply
 const std::vector<int> kReadMainSMeter = {0x00, 0x00, 0x00, 0x00, 0xF7};
 const std::vector<int> kStatusUpdate = {0x00, 0x00, 0x00, 0x03, 0x10};
 
@@ -92,8 +92,8 @@ struct Viewer {
   std::atomic<uint64_t> wire_bytes{0}, payload_bytes{0}, pictures{0}, texts{0}, broken{0};
   std::atomic<bool> ready{false}, stop{false}, done{false};
   std::atomic<int> fd{-1};
-  bool deflate = false;           // the server took the offer; set before `ready`
-  uint64_t first_bytes = 0;       // the hello and the whole picture, on the wire; set before `ready`
+  bool deflate = false;      // the server took the offer; set before `ready`
+  uint64_t first_bytes = 0;  // the hello and the whole picture, on the wire; set before `ready`
   std::string error;
   std::vector<double> bar_changes_us;  // when a picture message changed the main S-meter's bar
   std::thread thread;
@@ -125,7 +125,8 @@ void Watch(Viewer& v, uint16_t port) {
         [&](websocket::request_type& request) { request.set(http::field::origin, "http://" + host); }));
     websocket::response_type response;
     ws.handshake(response, host, "/ws");
-    v.deflate = response[http::field::sec_websocket_extensions].find("permessage-deflate") != std::string::npos;
+    v.deflate =
+        response[http::field::sec_websocket_extensions].find("permessage-deflate") != std::string::npos;
     std::optional<PictureFrame> frame;
     beast::flat_buffer buffer;
     while (!v.stop) {
@@ -169,9 +170,19 @@ void StopAll(std::vector<std::unique_ptr<Viewer>>& viewers) {
   }
 }
 
-// A window of the console's life: its share of a core, its wakes, and what each viewer got.
+// Processor time of a process's main flow (the thread whose id is the pid) in ns.
+double MainCpuNs(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::istringstream in(ReadFile("/proc/" + id + "/task/" + id + "/schedstat"));
+  double ns = 0;
+  in >> ns;
+  return ns;
+}
+
+// A window of the console's life: its share of a core (all threads and the main flow's), its
+// wakes, and what each viewer got.
 struct Phase {
-  double start_us = 0, end_us = 0, cpu_percent = NAN, wakes = NAN;
+  double start_us = 0, end_us = 0, cpu_percent = NAN, main_cpu_percent = NAN, wakes = NAN;
   size_t viewers = 0;
   double wire = 0, payload = 0, pictures = 0, texts = 0;  // a second, a viewer on average
   double seconds() const { return (end_us - start_us) / 1e6; }
@@ -194,15 +205,16 @@ Phase Measure(pid_t console, const std::vector<std::unique_ptr<Viewer>>& viewers
   Phase p;
   p.viewers = viewers.size();
   const Counts c0 = counts();
-  const double cpu0 = CpuNs(console);
+  const double cpu0 = CpuNs(console), main0 = MainCpuNs(console);
   const Sleeps sleeps0 = SleepCount(console);
   p.start_us = NowUs();
   Sleep(seconds);
   p.end_us = NowUs();
-  const double cpu1 = CpuNs(console);
+  const double cpu1 = CpuNs(console), main1 = MainCpuNs(console);
   const Sleeps sleeps1 = SleepCount(console);
   const Counts c1 = counts();
   p.cpu_percent = 100.0 * (cpu1 - cpu0) / ((p.end_us - p.start_us) * 1000.0);
+  p.main_cpu_percent = 100.0 * (main1 - main0) / ((p.end_us - p.start_us) * 1000.0);
   p.wakes = (sleeps1.main + sleeps1.others - sleeps0.main - sleeps0.others) / p.seconds();
   if (!viewers.empty()) {
     const double per = p.seconds() * static_cast<double>(viewers.size());
@@ -254,7 +266,9 @@ bool Grow(std::vector<std::unique_ptr<Viewer>>& viewers, size_t count, uint16_t 
   return true;
 }
 
-std::string Kb(double bytes) { return Fixed(bytes / 1000, 2, " kB"); }
+std::string Kb(double bytes) {
+  return Fixed(bytes / 1000, 2, " kB");
+}
 
 }  // namespace
 
@@ -272,16 +286,19 @@ int main(int argc, char** argv) {
   }
   const double seconds = common.seconds;
   if (argc % 2 == 0 || !known || seconds <= 0 || many < 2) {
-    std::fprintf(stderr, "usage: web_bench [--seconds N] [--viewers N] [--console PATH] [--mpsim PATH] [--keep yes]\n");
+    std::fprintf(
+        stderr,
+        "usage: web_bench [--seconds N] [--viewers N] [--console PATH] [--mpsim PATH] [--keep yes]\n");
     return 2;
   }
   char dir_template[] = "/tmp/web-bench-XXXXXX";
   if (!mkdtemp(dir_template)) return 2;
   const std::string work = dir_template;
   const std::string load_before = LoadAverage();
-  std::printf("web_bench: %s against mpsim (paced, latency 0), its web view on a free loopback port, %g s windows; "
-              "work files in %s\n",
-              common.console_bin.c_str(), seconds, work.c_str());
+  std::printf(
+      "web_bench: %s against mpsim (paced, latency 0), its web view on a free loopback port, %g s windows; "
+      "work files in %s\n",
+      common.console_bin.c_str(), seconds, work.c_str());
   std::fflush(stdout);
   signal(SIGPIPE, SIG_IGN);
 
@@ -316,7 +333,8 @@ int main(int argc, char** argv) {
                       err_fd});
   close(keys[0]);
   const double question_limit = NowUs() + 10e6;
-  while (ReadFile(console_out).find("WHICH COMMUNICATION PORT") == std::string::npos && NowUs() < question_limit)
+  while (ReadFile(console_out).find("WHICH COMMUNICATION PORT") == std::string::npos &&
+         NowUs() < question_limit)
     Sleep(0.05);
   if (write(keys[1], "1", 1) != 1) return 1;
 
@@ -332,13 +350,15 @@ int main(int argc, char** argv) {
     port = static_cast<uint16_t>(std::atoi(err.substr(colon + 1, slash - colon - 1).c_str()));
   }
   if (port == 0) {
-    std::fprintf(stderr, "web_bench: the console did not say where its web view is (%s)\n", console_err.c_str());
+    std::fprintf(stderr, "web_bench: the console did not say where its web view is (%s)\n",
+                 console_err.c_str());
     return 1;
   }
   // Monitoring once mpsim has seen a few status updates.
   for (const double limit = NowUs() + 30e6; NowUs() < limit; Sleep(0.2)) {
     const std::vector<LogLine> log = ReadLog(log_path);
-    if (std::count_if(log.begin(), log.end(), [](const LogLine& l) { return Is(l, "rx", kStatusUpdate); }) >= 3)
+    if (std::count_if(log.begin(), log.end(), [](const LogLine& l) { return Is(l, "rx", kStatusUpdate); }) >=
+        3)
       break;
   }
   std::printf("  mpconsole is pid %d on port %u, mpsim pid %d\n", console, port, mpsim->pid);
@@ -372,7 +392,8 @@ int main(int argc, char** argv) {
   const Latencies to_one = ReplyToViewer(log, origin_us, one, changes);
   const Latencies to_many = ReplyToViewer(log, origin_us, all, changes);
 
-  const double base = std::isnan(after.cpu_percent) ? none.cpu_percent : (none.cpu_percent + after.cpu_percent) / 2;
+  const double base =
+      std::isnan(after.cpu_percent) ? none.cpu_percent : (none.cpu_percent + after.cpu_percent) / 2;
   const std::string many_label = std::to_string(many) + " viewers";
   auto row = [](const char* what, const std::string& a, const std::string& b, const std::string& c,
                 const std::string& goal) {
@@ -386,6 +407,8 @@ int main(int argc, char** argv) {
   row("  added over none (before and after, mean)", "", Fixed(one.cpu_percent - base, 2, " %"),
       Fixed(all.cpu_percent - base, 2, " %"), "<= 0.3 % (1), <= 2 % (20)");
   row("  none again, after the viewers left", Fixed(after.cpu_percent, 2, " %"), "", "", "");
+  row("  of it the main flow's", Fixed(none.main_cpu_percent, 2, " %"), Fixed(one.main_cpu_percent, 2, " %"),
+      Fixed(all.main_cpu_percent, 2, " %"), "");
   row("wakes a second (all threads)", Fixed(none.wakes, 0), Fixed(one.wakes, 0), Fixed(all.wakes, 0), "");
   row("bytes a second to a viewer, on the wire", "", Kb(one.wire), Kb(all.wire), "<= 10 kB");
   row("  the messages inflated", "", Kb(one.payload), Kb(all.payload), "");
@@ -406,13 +429,16 @@ int main(int argc, char** argv) {
       "  added CPU is over the mean of the windows with no viewer before and after. A reply's last byte is\n"
       "  mpsim's log time of the reply and its bytes at %.0f us each; the change is the first picture\n"
       "  message that alters the main S-meter's bar (x %d..%d, y %d..%d) in the first viewer's picture.\n",
-      front == nullptr || !front->ready ? "no viewer was ready" : front->deflate ? "taken" : "refused",
+      front == nullptr || !front->ready ? "no viewer was ready"
+      : front->deflate                  ? "taken"
+                                        : "refused",
       front == nullptr ? "n/a" : Kb(static_cast<double>(front->first_bytes)).c_str(), kMpsimByteUs,
       kSMeterBar.left, kSMeterBar.right, kSMeterBar.top, kSMeterBar.bottom);
-  std::printf("  Broken picture messages: %llu; viewer errors: %s; viewers ready: %s. Console exit code: %s.\n",
-              static_cast<unsigned long long>(broken), errors.empty() ? "none" : errors.c_str() + 2,
-              grown ? "all" : "not all (no figures for them)",
-              console_code ? std::to_string(*console_code).c_str() : "killed");
+  std::printf(
+      "  Broken picture messages: %llu; viewer errors: %s; viewers ready: %s. Console exit code: %s.\n",
+      static_cast<unsigned long long>(broken), errors.empty() ? "none" : errors.c_str() + 2,
+      grown ? "all" : "not all (no figures for them)",
+      console_code ? std::to_string(*console_code).c_str() : "killed");
   std::printf("  Load average (uptime) before: %s, after: %s (%u processors)\n", load_before.c_str(),
               load_after.c_str(), std::thread::hardware_concurrency());
   if (!common.keep) std::system(("rm -rf '" + work + "'").c_str());

@@ -71,11 +71,11 @@ TEST(PictureFrame, RefusesWhatIsNotAWholePictureMessage) {
   const std::string whole = Message({{1, 2, {1, 2, 3}}});
   const std::string cases[] = {
       "",
-      "\x02" + whole.substr(1),                  // another message type
-      whole.substr(0, whole.size() - 1),        // a pixel short
-      whole.substr(0, 4),                       // half a span head
-      Message({{600, 0, {1}}}),                 // below the frame
-      Message({{0, 799, {1, 2}}}),              // past its right edge
+      "\x02" + whole.substr(1),           // another message type
+      whole.substr(0, whole.size() - 1),  // a pixel short
+      whole.substr(0, 4),                 // half a span head
+      Message({{600, 0, {1}}}),           // below the frame
+      Message({{0, 799, {1, 2}}}),        // past its right edge
   };
   for (const std::string& m : cases) {
     PictureFrame frame(800, 600);
