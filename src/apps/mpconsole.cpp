@@ -20,6 +20,8 @@
 #include "host/host_clock.h"
 #include "host/net/flrig_server.h"
 #include "host/net/rigctl_listener.h"
+#include "host/net/web_door.h"
+#include "host/net/web_token.h"
 #include "host/serial/closed_at_exit.h"
 #include "host/serial/host_ports.h"
 #include "host/serial/termios_line.h"
@@ -42,6 +44,8 @@ static_assert(std::char_traits<char>::length(console::kOpenServerNotice) <= mp::
               "the open-server notice fits the strip");
 static_assert(std::char_traits<char>::length(console::kOpenFlrigNotice) <= mp::link::Notices::kWidth,
               "the open-flrig notice fits the strip");
+static_assert(std::char_traits<char>::length(console::kOpenWebNotice) <= mp::link::Notices::kWidth,
+              "the open-web-view notice fits the strip");
 
 // A fatal C++ error ends the program as an abort would look to the shell.
 constexpr int kFatalExitCode = 128 + SIGABRT;
@@ -105,6 +109,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::optional<std::string> web_token;
+  if (options->web && options->web_token_file) {
+    std::string why;
+    web_token = host::read_token_file(*options->web_token_file, &why);
+    if (!web_token) {
+      std::fprintf(stderr, "mpconsole: %s\n", why.c_str());
+      return 2;
+    }
+  }
+
   host::EndSignals end_signals;  // first: no thread may start before the signals are blocked
   host::HostClock clock;
   radio::Ft1000mpModel radio_model;
@@ -160,6 +174,30 @@ int main(int argc, char** argv) {
     flrig.emplace(pc.radio_view, clock, settings);
     OpenDoor(*flrig, *options->flrig, "flrig", console::kOpenFlrigNotice, pc);
   }
+  // The browser view: on its own thread, fed from the main flow's waiting points. It has a
+  // token beyond loopback, so it says so in other words than the doors above.
+  std::optional<host::WebDoor> web;
+  if (options->web) {
+    host::WebServerSettings settings;
+    settings.address = options->web->address;
+    settings.port = options->web->port;
+    settings.token = web_token;
+    web.emplace(pc.graphics.frame(), pc.notices, pc.radio_view, pc.keyboard, clock, settings);
+    if (const pc::Outcome listening = web->start(); !listening) {
+      pc.notices.post_standing(listening.why());
+      web.reset();
+    } else {
+      pc.machine.add_source(*web);
+      rigctl::ListenAddress bound = *options->web;
+      bound.port = web->port();
+      std::fprintf(stderr, "mpconsole: web view on http://%s/\n", bound.text().c_str());
+      if (!bound.loopback()) {
+        std::fprintf(stderr, "mpconsole: web view on %s is reachable from other hosts, token required\n",
+                     bound.text().c_str());
+        pc.notices.post_standing(console::kOpenWebNotice);
+      }
+    }
+  }
   // Closing the window is Q, at the next point where no command is partly on the line.
   window->set_close_action([&] { pc.machine.request_end([&] { console::QuitProgram(pc.g, pc.s); }); });
   // A window destroyed under the program ends it as a lost display does, with exit code 1,
@@ -175,6 +213,7 @@ int main(int argc, char** argv) {
   end_signals.stop();
   if (rigctld) pc.machine.remove_source(*rigctld);
   if (flrig) pc.machine.remove_source(*flrig);
+  if (web) pc.machine.remove_source(*web);
   pc.machine.remove_source(terminal_keys);
   release_host();
   if (code == 1 && !pc.graphics.is_open())

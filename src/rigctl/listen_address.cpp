@@ -38,7 +38,8 @@ std::string ListenAddress::text() const {
   return (ipv6() ? "[" + address + "]" : address) + ":" + std::to_string(port);
 }
 
-std::optional<ListenAddress> parse_listen_address(std::string_view text, std::string* error, uint16_t default_port) {
+std::optional<ListenAddress> parse_listen_address(std::string_view text, std::string* error, uint16_t default_port,
+                                                  bool any_port) {
   ListenAddress out;
   out.port = default_port;
   std::optional<std::string_view> address, port = text;
@@ -74,8 +75,8 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text, std::st
   if (address) out.address = std::string(*address);
   if (port) {
     const auto number = parse_decimal(*port, 65535);
-    if (!number || *number == 0) {
-      *error = "not a port number (1 to 65535): \"" + std::string(*port) + "\"";
+    if (!number || (*number == 0 && !any_port)) {
+      *error = std::string("not a port number (") + (any_port ? "0" : "1") + " to 65535): \"" + std::string(*port) + "\"";
       return std::nullopt;
     }
     out.port = static_cast<uint16_t>(*number);

@@ -19,7 +19,8 @@ struct ListenAddress {
 // "[ADDR:]PORT" as the operator gives it: "4533", "127.0.0.1:4533", "0.0.0.0:4532", "[::1]:4532",
 // or an IPv6 address alone ("::1", the default port). IPv4 is dotted decimal without leading zeros
 // (which some read as octal) or "localhost"; without an address it stays loopback. Empty, with
-// the reason in *error, when the text is not one.
-std::optional<ListenAddress> parse_listen_address(std::string_view text, std::string* error, uint16_t default_port = 4532);
+// the reason in *error, when the text is not one. Port 0 (any free port) only when `any_port`.
+std::optional<ListenAddress> parse_listen_address(std::string_view text, std::string* error, uint16_t default_port = 4532,
+                                                  bool any_port = false);
 
 }  // namespace rigctl

@@ -87,6 +87,8 @@ class RadioView {
   std::optional<cat::VfoRecordBytes> vfo(Vfo vfo) const;
   std::optional<cat::FlagBytes> flags() const;
   std::optional<uint8_t> meter(uint8_t code) const;
+  // When the radio last confirmed an item (its reply came); empty before the first.
+  std::optional<uint64_t> confirmed_at(Item item) const { return confirmed_us_[item]; }
 
   // A write for the wire: its ticket, or empty when refused because the radio does not answer.
   // write_state() tells how it went, until it is Sent or Dropped (then the ticket is spent).

@@ -1,0 +1,176 @@
+#include "host/net/web_server.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <boost/asio/post.hpp>
+#include <cstring>
+
+#include "host/host_clock.h"
+#include "host/net/listening_socket.h"
+#include "host/net/web_core.h"
+#include "rigctl/listen_address.h"
+#include "web/messages.h"
+
+namespace host {
+
+namespace {
+constexpr int kBacklog = 32;
+// Keys a viewer typed that the main flow has not taken yet: past this they are dropped.
+constexpr size_t kMaxWaitingKeys = 1024;
+}  // namespace
+
+WebServer::WebServer(HostClock& clock, WebServerSettings settings)
+    : clock_(clock), settings_(std::move(settings)) {
+  rigctl::ListenAddress where{settings_.address, settings_.port};
+  core_ = std::make_unique<Core>(clock_, settings_, web::ServedAddress{settings_.address, 0, where.loopback()});
+}
+
+WebServer::~WebServer() {
+  if (core_->thread.joinable()) {
+    core_->io.stop();
+    core_->thread.join();
+  }
+  core_.reset();  // sessions left in the io_context go before the descriptor below
+  if (key_fd_ >= 0) ::close(key_fd_);
+}
+
+pc::Outcome WebServer::start() {
+  const ListeningSocket listening = listen_on("web view", settings_.address, settings_.port, kBacklog);
+  if (listening.fd < 0) return pc::Outcome::failed(listening.why);
+  port_ = listening.port;
+  key_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (key_fd_ < 0) {
+    ::close(listening.fd);
+    return pc::Outcome::failed(std::string("web view: ") + std::strerror(errno));
+  }
+  core_->key_fd = key_fd_;
+  const bool ipv6 = settings_.address.find(':') != std::string::npos;
+  // The served address is known only now, for a port asked as 0.
+  core_->served.port = port_;
+  boost::system::error_code ec;
+  core_->acceptor.emplace(core_->io);
+  core_->acceptor->assign(ipv6 ? tcp::v6() : tcp::v4(), listening.fd, ec);
+  if (ec) {
+    ::close(listening.fd);
+    return pc::Outcome::failed("web view: " + ec.message());
+  }
+  core_->accept();
+  core_->thread = std::thread([core = core_.get()] { core->io.run(); });
+  return pc::Outcome::done();
+}
+
+void WebServer::wake_server() {
+  if (core_->wake_posted || !core_->thread.joinable()) return;
+  core_->wake_posted = true;
+  asio::post(core_->io, [core = core_.get()] { core->take_incoming(); });
+}
+
+void WebServer::publish_frame(std::shared_ptr<const web::Frame> frame) {
+  const std::lock_guard lock(core_->mutex);
+  core_->incoming.frame = std::move(frame);
+  wake_server();
+}
+
+void WebServer::publish_radio(std::shared_ptr<const web::RadioState> radio) {
+  const std::lock_guard lock(core_->mutex);
+  core_->incoming.radio = std::move(radio);
+  wake_server();
+}
+
+void WebServer::publish_notice(std::string notice) {
+  const std::lock_guard lock(core_->mutex);
+  core_->incoming.notice = std::move(notice);
+  wake_server();
+}
+
+void WebServer::add_point(const web::Point& point) {
+  const std::lock_guard lock(core_->mutex);
+  core_->incoming.points.push_back(point);
+  wake_server();
+}
+
+std::vector<screen::HostKey> WebServer::take_keys() {
+  uint64_t count = 0;
+  if (key_fd_ >= 0 && ::read(key_fd_, &count, sizeof count) < 0) count = 0;
+  const std::lock_guard lock(core_->keys_mutex);
+  return std::exchange(core_->keys, {});
+}
+
+size_t WebServer::connections() const { return core_->connection_count; }
+size_t WebServer::viewers() const { return core_->viewer_count; }
+
+void WebServer::Core::take_incoming() {
+  Incoming in;
+  {
+    const std::lock_guard lock(mutex);
+    in = std::exchange(incoming, {});
+    wake_posted = false;
+  }
+  if (in.radio) radio = std::move(in.radio);
+  if (in.notice && *in.notice != notice) {
+    notice = std::move(*in.notice);
+    const Shared message = std::make_shared<const std::string>(web::notice_message(notice));
+    for (ViewerLink* v : viewers) v->send_text(message);
+  }
+  for (const web::Point& p : in.points) {
+    history.add(p);
+    const Shared message = std::make_shared<const std::string>(web::point_message(p));
+    for (ViewerLink* v : viewers) v->send_text(message);
+  }
+  if (in.frame) {
+    frame = std::move(in.frame);
+    whole_.reset();
+    changes_.clear();
+    for (ViewerLink* v : viewers) v->picture_changed();
+  }
+}
+
+void WebServer::Core::accept() {
+  acceptor->async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (!ec) {
+      if (connections < settings.max_connections) {
+        start_http_session(*this, std::move(socket), ConnectionSlot(*this));
+      } else if (refusing < settings.max_connections) {
+        refuse_connection(*this, std::move(socket));
+      }  // else the socket closes here: a flood gets no answer
+    }
+    accept();
+  });
+}
+
+void WebServer::Core::push_key(const screen::HostKey& key) {
+  {
+    const std::lock_guard lock(keys_mutex);
+    if (keys.size() >= kMaxWaitingKeys) return;
+    keys.push_back(key);
+  }
+  const uint64_t one = 1;
+  if (::write(key_fd, &one, sizeof one) < 0) {
+    // Only a counter at its limit fails, and then the main flow has its wake already.
+  }
+}
+
+Shared WebServer::Core::picture_from(const web::Frame* from) {
+  if (!frame) return nullptr;
+  if (!from) {
+    if (!whole_) whole_ = std::make_shared<const std::string>(web::whole_picture(*frame));
+    return whole_;
+  }
+  Shared& changes = changes_[from->generation];
+  if (!changes) changes = std::make_shared<const std::string>(web::changed_picture(*from, *frame));
+  return changes;
+}
+
+void WebServer::Core::add_viewer(ViewerLink* viewer) {
+  viewers.insert(viewer);
+  viewer_count = viewers.size();
+}
+
+void WebServer::Core::remove_viewer(ViewerLink* viewer) {
+  viewers.erase(viewer);
+  viewer_count = viewers.size();
+}
+
+}  // namespace host

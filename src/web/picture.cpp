@@ -1,0 +1,96 @@
+#include "web/picture.h"
+
+#include <cstring>
+
+namespace web {
+
+namespace {
+
+constexpr int kW = screen::kScreenWidth, kH = screen::kScreenHeight;
+
+void put_u16(std::string& out, int value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void put_span(std::string& out, int y, int x, const uint8_t* row, int n) {
+  put_u16(out, y);
+  put_u16(out, x);
+  put_u16(out, n);
+  out.append(reinterpret_cast<const char*>(row + x), static_cast<size_t>(n));
+}
+
+int get_u16(std::string_view bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+// The spans of one row where `now` differs from `was`.
+void put_row_changes(std::string& out, int y, const uint8_t* was, const uint8_t* now) {
+  int x = 0;
+  while (true) {
+    while (x < kW && was[x] == now[x]) ++x;
+    if (x == kW) return;
+    const int start = x;
+    int end = x;  // one past the last differing pixel so far
+    while (x < kW) {
+      if (was[x] != now[x]) {
+        end = ++x;
+      } else if (x - end + 1 >= static_cast<int>(kSpanHead)) {
+        break;  // a gap as long as a span's head: a new span costs no more
+      } else {
+        ++x;
+      }
+    }
+    put_span(out, y, start, now, end - start);
+    x = end;
+  }
+}
+
+}  // namespace
+
+Frame copy_frame(const screen::Framebuffer& frame, const Frame* previous) {
+  Frame copy;
+  copy.generation = frame.generation();
+  copy.pixels = frame.pixels();
+  copy.row_generations.resize(kH);
+  for (int y = 0; y < kH; ++y) {
+    const bool changed = !previous || frame.row_changed_since(y, previous->generation);
+    copy.row_generations[static_cast<size_t>(y)] =
+        changed ? frame.generation() : previous->row_generations[static_cast<size_t>(y)];
+  }
+  return copy;
+}
+
+std::string whole_picture(const Frame& frame) {
+  std::string out(1, static_cast<char>(kPictureMessage));
+  out.reserve(1 + kH * (kSpanHead + kW));
+  for (int y = 0; y < kH; ++y) put_span(out, y, 0, frame.pixels.data() + static_cast<size_t>(y) * kW, kW);
+  return out;
+}
+
+std::string changed_picture(const Frame& from, const Frame& to) {
+  std::string out(1, static_cast<char>(kPictureMessage));
+  for (int y = 0; y < kH; ++y) {
+    if (to.row_generations[static_cast<size_t>(y)] <= from.generation) continue;
+    const size_t at = static_cast<size_t>(y) * kW;
+    if (std::memcmp(from.pixels.data() + at, to.pixels.data() + at, kW) == 0) continue;
+    put_row_changes(out, y, from.pixels.data() + at, to.pixels.data() + at);
+  }
+  return out;
+}
+
+bool apply_picture(std::string_view message, std::vector<uint8_t>& pixels) {
+  if (message.empty() || static_cast<uint8_t>(message[0]) != kPictureMessage) return false;
+  size_t at = 1;
+  while (at < message.size()) {
+    if (message.size() - at < kSpanHead) return false;
+    const int y = get_u16(message, at), x = get_u16(message, at + 2), n = get_u16(message, at + 4);
+    at += kSpanHead;
+    if (y >= kH || x + n > kW || message.size() - at < static_cast<size_t>(n)) return false;
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * kW + x, message.data() + at, static_cast<size_t>(n));
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace web

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/framebuffer.h"
+
+namespace web {
+
+// A copy of the framebuffer as the viewers are sent it. Each row carries the generation of the
+// last change it holds, so that what changed between two copies is found row by row without
+// comparing the whole screen.
+struct Frame {
+  uint64_t generation = 0;
+  std::vector<uint8_t> pixels;            // kScreenWidth x kScreenHeight palette indices
+  std::vector<uint64_t> row_generations;  // one a row
+};
+
+// The framebuffer now; `previous` (the last copy, or null) lends the generations of the rows
+// that did not change since.
+Frame copy_frame(const screen::Framebuffer& frame, const Frame* previous);
+
+// A picture message: byte 0 the kind, then spans, each u16 y, u16 x, u16 n (little-endian)
+// and the n palette indices of pixels x..x+n-1 of row y.
+inline constexpr uint8_t kPictureMessage = 1;
+inline constexpr size_t kSpanHead = 6;
+
+// Every pixel, a span a row.
+std::string whole_picture(const Frame& frame);
+// The pixels of `to` that differ from `from`, an earlier copy. Runs closer together than a
+// span's head go in one span. Only the kind byte when nothing differs.
+std::string changed_picture(const Frame& from, const Frame& to);
+
+// Puts a picture message's spans into `pixels` (kScreenWidth x kScreenHeight); false, leaving
+// what was put so far, for a message that is not one.
+bool apply_picture(std::string_view message, std::vector<uint8_t>& pixels);
+
+}  // namespace web
