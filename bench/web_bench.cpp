@@ -1,13 +1,13 @@
 // Browser-view figures from one run: mpconsole under its own Xvfb against mpsim (paced, latency 0),
 // its web view on a free loopback port, watched by no viewer, one and twenty. The viewers are played
 // here, each a WebSocket client on a thread of its own that offers permessage-deflate as a browser
-// does and reads everything. Processor time comes from /proc, the bytes on the wire from what each
-// viewer's socket read (the TCP payload, frames and compression included), the time from a main
-// S-meter reply's last byte (mpsim's log) to the first picture message after it that changes that
+// does (unless --deflate no) and reads everything. Processor time comes from /proc, the bytes on the wire
+// from what each viewer's socket read (the TCP payload, frames and compression included), the time from a
+// main S-meter reply's last byte (mpsim's log) to the first picture message after it that changes that
 // meter's bar in the viewer's copy of the picture. Starts and ends all it starts, by pid; prints
 // figures and asserts nothing.
 //
-//   web_bench [--seconds N] [--viewers N] [--console PATH] [--mpsim PATH] [--keep yes]
+//   web_bench [--seconds N] [--viewers N] [--deflate no] [--console PATH] [--mpsim PATH] [--keep yes]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -109,7 +109,7 @@ int JsonInt(std::string_view text, std::string_view key, int otherwise) {
 
 // Connects, offers permessage-deflate with the page's own Host and Origin, and reads every message
 // until told to stop.
-void Watch(Viewer& v, uint16_t port) {
+void Watch(Viewer& v, uint16_t port, bool deflate) {
   try {
     net::io_context io;
     websocket::stream<CountingSocket> ws(io, v.wire_bytes);
@@ -118,7 +118,7 @@ void Watch(Viewer& v, uint16_t port) {
     socket.set_option(tcp::no_delay(true));
     v.fd = socket.native_handle();
     websocket::permessage_deflate offer;
-    offer.client_enable = true;
+    offer.client_enable = deflate;
     ws.set_option(offer);
     const std::string host = "127.0.0.1:" + std::to_string(port);
     ws.set_option(websocket::stream_base::decorator(
@@ -252,11 +252,11 @@ Latencies ReplyToViewer(const std::vector<LogLine>& log, double origin_us, const
 }
 
 // Starts viewers until there are `count`; false when one failed or was not ready within the limit.
-bool Grow(std::vector<std::unique_ptr<Viewer>>& viewers, size_t count, uint16_t port) {
+bool Grow(std::vector<std::unique_ptr<Viewer>>& viewers, size_t count, uint16_t port, bool deflate) {
   while (viewers.size() < count) {
     viewers.push_back(std::make_unique<Viewer>());
     Viewer& v = *viewers.back();
-    v.thread = std::thread([&v, port] { Watch(v, port); });
+    v.thread = std::thread([&v, port, deflate] { Watch(v, port, deflate); });
   }
   const double limit = NowUs() + 15e6;
   for (auto& v : viewers) {
@@ -276,19 +276,21 @@ int main(int argc, char** argv) {
   CommonOptions common{MPCONSOLE_BIN, MPSIM_BIN};
   common.seconds = 30;
   size_t many = 20;
-  bool known = true;
+  bool deflate = true, known = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--viewers") {
       many = static_cast<size_t>(std::max(0, std::atoi(argv[i + 1])));
+    } else if (std::string(argv[i]) == "--deflate") {
+      deflate = std::string(argv[i + 1]) != "no";
     } else {
       known = common.take(argv[i], argv[i + 1]) && known;
     }
   }
   const double seconds = common.seconds;
   if (argc % 2 == 0 || !known || seconds <= 0 || many < 2) {
-    std::fprintf(
-        stderr,
-        "usage: web_bench [--seconds N] [--viewers N] [--console PATH] [--mpsim PATH] [--keep yes]\n");
+    std::fprintf(stderr,
+                 "usage: web_bench [--seconds N] [--viewers N] [--deflate no] [--console PATH] [--mpsim "
+                 "PATH] [--keep yes]\n");
     return 2;
   }
   char dir_template[] = "/tmp/web-bench-XXXXXX";
@@ -366,10 +368,10 @@ int main(int argc, char** argv) {
 
   std::vector<std::unique_ptr<Viewer>> viewers;
   const Phase none = Measure(console, viewers, seconds);
-  bool grown = Grow(viewers, 1, port);
+  bool grown = Grow(viewers, 1, port, deflate);
   Sleep(1);  // past the first picture
   const Phase one = grown ? Measure(console, viewers, seconds) : Phase{};
-  grown = grown && Grow(viewers, many, port);
+  grown = grown && Grow(viewers, many, port, deflate);
   Sleep(1);
   const Phase all = grown ? Measure(console, viewers, seconds) : Phase{};
   StopAll(viewers);
@@ -424,14 +426,15 @@ int main(int argc, char** argv) {
       std::to_string(to_many.us.size()) + " / " + std::to_string(to_many.unchanged), "");
   const Viewer* front = viewers.empty() ? nullptr : viewers.front().get();
   std::printf(
-      "\n  Viewers offer permessage-deflate: %s. The hello and the first picture: %s on the wire.\n"
+      "\n  permessage-deflate: %s. The hello and the first picture: %s on the wire.\n"
       "  Bytes on the wire are what a viewer's socket read (WebSocket frames, after compression); the\n"
       "  added CPU is over the mean of the windows with no viewer before and after. A reply's last byte is\n"
       "  mpsim's log time of the reply and its bytes at %.0f us each; the change is the first picture\n"
       "  message that alters the main S-meter's bar (x %d..%d, y %d..%d) in the first viewer's picture.\n",
-      front == nullptr || !front->ready ? "no viewer was ready"
-      : front->deflate                  ? "taken"
-                                        : "refused",
+      !deflate                            ? "not offered (--deflate no)"
+      : front == nullptr || !front->ready ? "no viewer was ready"
+      : front->deflate                    ? "offered by the viewers and taken"
+                                          : "offered by the viewers, refused",
       front == nullptr ? "n/a" : Kb(static_cast<double>(front->first_bytes)).c_str(), kMpsimByteUs,
       kSMeterBar.left, kSMeterBar.right, kSMeterBar.top, kSMeterBar.bottom);
   std::printf(
