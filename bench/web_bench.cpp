@@ -266,6 +266,60 @@ bool Grow(std::vector<std::unique_ptr<Viewer>>& viewers, size_t count, uint16_t 
   return true;
 }
 
+// A console on an mpsim of its own, its port question answered through standard input and the
+// rig-control servers off, so that a bench beside it keeps their ports; monitoring once mpsim
+// has seen a few status updates. Its output in work/NAME.out and NAME.err, mpsim's log in NAME.log.
+struct Run {
+  Mpsim mpsim;
+  pid_t console;
+  std::string log_path;
+  double origin_us;  // mpsim's log times placed on ours
+};
+
+std::optional<Run> StartRun(Children& children, const CommonOptions& common, const std::string& display,
+                            const std::string& work, const std::string& name,
+                            const std::vector<std::string>& options) {
+  const std::string log_path = work + "/" + name + ".log";
+  const std::optional<Mpsim> mpsim = StartMpsim(children, common.mpsim_bin, "0", log_path);
+  if (!mpsim) {
+    std::fprintf(stderr, "web_bench: mpsim did not start\n");
+    return std::nullopt;
+  }
+  const std::vector<LogLine> first = ReadLog(log_path);
+  const double origin_us = mpsim->seen_us - (first.empty() ? 0 : first.front().us);
+  int keys[2];
+  if (pipe(keys) != 0) return std::nullopt;
+  const std::string out = work + "/" + name + ".out", err = work + "/" + name + ".err";
+  const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> argv = {common.console_bin, "--no-rigctld", "--no-flrig"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  const pid_t console = children.Start({argv,
+                                        {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11",
+                                         "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + mpsim->pty},
+                                        keys[0],
+                                        out_fd,
+                                        err_fd});
+  close(keys[0]);
+  for (int fd : {out_fd, err_fd})
+    if (fd >= 0) close(fd);
+  const double question_limit = NowUs() + 10e6;
+  while (ReadFile(out).find("WHICH COMMUNICATION PORT") == std::string::npos && NowUs() < question_limit)
+    Sleep(0.05);
+  const bool answered = write(keys[1], "1", 1) == 1;  // the pipe stays open: its end would be a key
+  size_t updates = 0;
+  for (const double limit = NowUs() + 30e6; answered && updates < 3 && NowUs() < limit; Sleep(0.2)) {
+    const std::vector<LogLine> log = ReadLog(log_path);
+    updates = static_cast<size_t>(
+        std::count_if(log.begin(), log.end(), [](const LogLine& l) { return Is(l, "rx", kStatusUpdate); }));
+  }
+  if (updates < 3) {
+    std::fprintf(stderr, "web_bench: the console is not monitoring (%s)\n", err.c_str());
+    return std::nullopt;
+  }
+  return Run{*mpsim, console, log_path, origin_us};
+}
+
 std::string Kb(double bytes) {
   return Fixed(bytes / 1000, 2, " kB");
 }
@@ -310,60 +364,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "web_bench: Xvfb did not start (%s/xvfb.log)\n", work.c_str());
     return 1;
   }
-  const std::string log_path = work + "/mpsim.log";
-  const std::optional<Mpsim> mpsim = StartMpsim(children, common.mpsim_bin, "0", log_path);
-  if (!mpsim) {
-    std::fprintf(stderr, "web_bench: mpsim did not start\n");
-    return 1;
-  }
-  const std::vector<LogLine> first = ReadLog(log_path);
-  const double origin_us = mpsim->seen_us - (first.empty() ? 0 : first.front().us);
+  // The console without its web view first, for what the door costs with no viewer.
+  std::optional<Run> run = StartRun(children, common, *display_number, work, "no-web", {"--no-web"});
+  if (!run) return 1;
+  const Phase no_web = Measure(run->console, {}, seconds);
+  children.End(run->console);
+  children.End(run->mpsim.pid);
 
-  // The console, its port question answered through standard input; the other servers off, so
-  // that a bench beside it keeps its ports.
-  int keys[2];
-  if (pipe(keys) != 0) return 2;
-  const std::string console_out = work + "/console.out", console_err = work + "/console.err";
-  const int out_fd = open(console_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err_fd = open(console_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const pid_t console =
-      children.Start({{common.console_bin, "--web", "127.0.0.1:0", "--no-rigctld", "--no-flrig"},
-                      {"DISPLAY=:" + *display_number, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                       "MPCONSOLE_COM1=" + mpsim->pty},
-                      keys[0],
-                      out_fd,
-                      err_fd});
-  close(keys[0]);
-  const double question_limit = NowUs() + 10e6;
-  while (ReadFile(console_out).find("WHICH COMMUNICATION PORT") == std::string::npos &&
-         NowUs() < question_limit)
-    Sleep(0.05);
-  if (write(keys[1], "1", 1) != 1) return 1;
-
+  run = StartRun(children, common, *display_number, work, "web", {"--web", "127.0.0.1:0"});
+  if (!run) return 1;
+  const pid_t console = run->console;
   // The port it bound, from "mpconsole: web view on http://ADDR:PORT/".
   const std::string kBound = "mpconsole: web view on http://";
-  uint16_t port = 0;
-  for (const double limit = NowUs() + 10e6; port == 0 && NowUs() < limit; Sleep(0.05)) {
-    const std::string err = ReadFile(console_err);
-    const size_t at = err.find(kBound);
-    const size_t slash = at == std::string::npos ? at : err.find('/', at + kBound.size());
-    if (slash == std::string::npos) continue;
-    const size_t colon = err.rfind(':', slash);
-    port = static_cast<uint16_t>(std::atoi(err.substr(colon + 1, slash - colon - 1).c_str()));
-  }
+  const std::string err = ReadFile(work + "/web.err");
+  const size_t at = err.find(kBound);
+  const size_t slash = at == std::string::npos ? at : err.find('/', at + kBound.size());
+  const size_t colon = slash == std::string::npos ? slash : err.rfind(':', slash);
+  const uint16_t port =
+      colon == std::string::npos
+          ? 0
+          : static_cast<uint16_t>(std::atoi(err.substr(colon + 1, slash - colon - 1).c_str()));
   if (port == 0) {
-    std::fprintf(stderr, "web_bench: the console did not say where its web view is (%s)\n",
-                 console_err.c_str());
+    std::fprintf(stderr, "web_bench: the console did not say where its web view is (%s/web.err)\n",
+                 work.c_str());
     return 1;
   }
-  // Monitoring once mpsim has seen a few status updates.
-  for (const double limit = NowUs() + 30e6; NowUs() < limit; Sleep(0.2)) {
-    const std::vector<LogLine> log = ReadLog(log_path);
-    if (std::count_if(log.begin(), log.end(), [](const LogLine& l) { return Is(l, "rx", kStatusUpdate); }) >=
-        3)
-      break;
-  }
-  std::printf("  mpconsole is pid %d on port %u, mpsim pid %d\n", console, port, mpsim->pid);
+  std::printf("  mpconsole is pid %d on port %u, mpsim pid %d\n", console, port, run->mpsim.pid);
   std::fflush(stdout);
 
   std::vector<std::unique_ptr<Viewer>> viewers;
@@ -379,7 +405,7 @@ int main(int argc, char** argv) {
   const Phase after = grown ? Measure(console, {}, seconds) : Phase{};
 
   const std::optional<int> console_code = children.End(console);
-  children.End(mpsim->pid);
+  children.End(run->mpsim.pid);
   const std::string load_after = LoadAverage();
 
   std::string errors;
@@ -388,11 +414,11 @@ int main(int argc, char** argv) {
     broken += v->broken;
     if (!v->error.empty() && errors.find(v->error) == std::string::npos) errors += "; " + v->error;
   }
-  const std::vector<LogLine> log = ReadLog(log_path);
+  const std::vector<LogLine> log = ReadLog(run->log_path);
   const std::vector<double> no_changes;
   const std::vector<double>& changes = viewers.empty() ? no_changes : viewers.front()->bar_changes_us;
-  const Latencies to_one = ReplyToViewer(log, origin_us, one, changes);
-  const Latencies to_many = ReplyToViewer(log, origin_us, all, changes);
+  const Latencies to_one = ReplyToViewer(log, run->origin_us, one, changes);
+  const Latencies to_many = ReplyToViewer(log, run->origin_us, all, changes);
 
   const double base =
       std::isnan(after.cpu_percent) ? none.cpu_percent : (none.cpu_percent + after.cpu_percent) / 2;
@@ -409,6 +435,7 @@ int main(int argc, char** argv) {
   row("  added over none (before and after, mean)", "", Fixed(one.cpu_percent - base, 2, " %"),
       Fixed(all.cpu_percent - base, 2, " %"), "<= 0.3 % (1), <= 2 % (20)");
   row("  none again, after the viewers left", Fixed(after.cpu_percent, 2, " %"), "", "", "");
+  row("  with --no-web (a console of its own before)", Fixed(no_web.cpu_percent, 2, " %"), "", "", "");
   row("  of it the main flow's", Fixed(none.main_cpu_percent, 2, " %"), Fixed(one.main_cpu_percent, 2, " %"),
       Fixed(all.main_cpu_percent, 2, " %"), "");
   row("wakes a second (all threads)", Fixed(none.wakes, 0), Fixed(one.wakes, 0), Fixed(all.wakes, 0), "");
