@@ -423,41 +423,48 @@ int main(int argc, char** argv) {
   const double base =
       std::isnan(after.cpu_percent) ? none.cpu_percent : (none.cpu_percent + after.cpu_percent) / 2;
   const std::string many_label = std::to_string(many) + " viewers";
-  auto row = [](const char* what, const std::string& a, const std::string& b, const std::string& c,
-                const std::string& goal) {
-    std::printf("  %-46s %-13s %-13s %-13s %s\n", what, a.c_str(), b.c_str(), c.c_str(), goal.c_str());
+  auto row = [](const char* what, const std::string& off, const std::string& a, const std::string& b,
+                const std::string& c, const std::string& goal) {
+    std::printf("  %-44s %-11s %-11s %-11s %-11s %s\n", what, off.c_str(), a.c_str(), b.c_str(), c.c_str(),
+                goal.c_str());
   };
   auto ms = [](const Latencies& l, double q) { return Fixed(Quantile(l.us, q) / 1000, 1, " ms"); };
+  auto cpu = [](double percent) { return Fixed(percent, 2, " %"); };
+  auto timed = [](const Latencies& l) {
+    return std::to_string(l.us.size()) + " / " + std::to_string(l.unchanged);
+  };
   std::printf("\n");
-  row("", "no viewer", "1 viewer", many_label, "goal");
-  row("CPU of mpconsole (% of a core)", Fixed(none.cpu_percent, 2, " %"), Fixed(one.cpu_percent, 2, " %"),
-      Fixed(all.cpu_percent, 2, " %"), "");
-  row("  added over none (before and after, mean)", "", Fixed(one.cpu_percent - base, 2, " %"),
-      Fixed(all.cpu_percent - base, 2, " %"), "<= 0.3 % (1), <= 2 % (20)");
-  row("  none again, after the viewers left", Fixed(after.cpu_percent, 2, " %"), "", "", "");
-  row("  with --no-web (a console of its own before)", Fixed(no_web.cpu_percent, 2, " %"), "", "", "");
-  row("  of it the main flow's", Fixed(none.main_cpu_percent, 2, " %"), Fixed(one.main_cpu_percent, 2, " %"),
-      Fixed(all.main_cpu_percent, 2, " %"), "");
-  row("wakes a second (all threads)", Fixed(none.wakes, 0), Fixed(one.wakes, 0), Fixed(all.wakes, 0), "");
-  row("bytes a second to a viewer, on the wire", "", Kb(one.wire), Kb(all.wire), "<= 10 kB");
-  row("  the messages inflated", "", Kb(one.payload), Kb(all.payload), "");
-  row("picture messages a second to a viewer", "", Fixed(one.pictures, 1), Fixed(all.pictures, 1), "<= 25");
-  row("  text messages (notices, points)", "", Fixed(one.texts, 1), Fixed(all.texts, 1), "");
-  row("  wire bytes a picture message, about", "", Fixed(one.wire / one.pictures, 0),
+  row("", "--no-web", "no viewer", "1 viewer", many_label, "goal");
+  row("CPU of mpconsole (% of a core)", cpu(no_web.cpu_percent), cpu(none.cpu_percent), cpu(one.cpu_percent),
+      cpu(all.cpu_percent), "");
+  row("  added over no viewer (before and after)", "", "", cpu(one.cpu_percent - base),
+      cpu(all.cpu_percent - base), "<= 0.3 % (1), <= 2 % (20)");
+  row("  added over --no-web", "", cpu(base - no_web.cpu_percent), cpu(one.cpu_percent - no_web.cpu_percent),
+      cpu(all.cpu_percent - no_web.cpu_percent), "");
+  row("  no viewer again, after the viewers left", "", cpu(after.cpu_percent), "", "", "");
+  row("  of it the main flow's", cpu(no_web.main_cpu_percent), cpu(none.main_cpu_percent),
+      cpu(one.main_cpu_percent), cpu(all.main_cpu_percent), "");
+  row("wakes a second (all threads)", Fixed(no_web.wakes, 0), Fixed(none.wakes, 0), Fixed(one.wakes, 0),
+      Fixed(all.wakes, 0), "");
+  row("bytes a second to a viewer, on the wire", "", "", Kb(one.wire), Kb(all.wire), "<= 10 kB");
+  row("  the messages inflated", "", "", Kb(one.payload), Kb(all.payload), "");
+  row("picture messages a second to a viewer", "", "", Fixed(one.pictures, 1), Fixed(all.pictures, 1),
+      "<= 25");
+  row("  text messages (notices, points)", "", "", Fixed(one.texts, 1), Fixed(all.texts, 1), "");
+  row("  wire bytes a picture message, about", "", "", Fixed(one.wire / one.pictures, 0),
       Fixed(all.wire / all.pictures, 0), "");
-  row("reply's last byte to the viewer, median", "", ms(to_one, 0.5), ms(to_many, 0.5), "<= 60 ms");
-  row("  99th percentile", "", ms(to_one, 0.99), ms(to_many, 0.99), "");
-  row("  largest", "", ms(to_one, 1), ms(to_many, 1), "");
-  row("  S-meter replies timed / with no change", "",
-      std::to_string(to_one.us.size()) + " / " + std::to_string(to_one.unchanged),
-      std::to_string(to_many.us.size()) + " / " + std::to_string(to_many.unchanged), "");
+  row("reply's last byte to the viewer, median", "", "", ms(to_one, 0.5), ms(to_many, 0.5), "<= 60 ms");
+  row("  99th percentile", "", "", ms(to_one, 0.99), ms(to_many, 0.99), "");
+  row("  largest", "", "", ms(to_one, 1), ms(to_many, 1), "");
+  row("  S-meter replies timed / with no change", "", "", timed(to_one), timed(to_many), "");
   const Viewer* front = viewers.empty() ? nullptr : viewers.front().get();
   std::printf(
       "\n  permessage-deflate: %s. The hello and the first picture: %s on the wire.\n"
       "  Bytes on the wire are what a viewer's socket read (WebSocket frames, after compression); the\n"
-      "  added CPU is over the mean of the windows with no viewer before and after. A reply's last byte is\n"
-      "  mpsim's log time of the reply and its bytes at %.0f us each; the change is the first picture\n"
-      "  message that alters the main S-meter's bar (x %d..%d, y %d..%d) in the first viewer's picture.\n",
+      "  added CPU is over the mean of the windows with no viewer before and after; --no-web is another\n"
+      "  console on an mpsim of its own, measured first. A reply's last byte is mpsim's log time of the\n"
+      "  reply and its bytes at %.0f us each; the change is the first picture message that alters the\n"
+      "  main S-meter's bar (x %d..%d, y %d..%d) in the first viewer's picture.\n",
       !deflate                            ? "not offered (--deflate no)"
       : front == nullptr || !front->ready ? "no viewer was ready"
       : front->deflate                    ? "offered by the viewers and taken"
