@@ -37,7 +37,7 @@ pty=$(head -1 "$work/mpsim.out")
 # The port question is answered through standard input.
 mkfifo "$work/keys"
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy MPCONSOLE_COM1="$pty" \
-  "$build/src/apps/mpconsole" --no-rigctld --no-flrig <"$work/keys" >"$work/console.out" 2>&1 &
+  "$build/src/apps/mpconsole" --no-rigctld --no-flrig --no-web <"$work/keys" >"$work/console.out" 2>&1 &
 console=$!
 pids+=("$console")
 exec 4>"$work/keys"

@@ -70,7 +70,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     }
   }
   if (options.web && !options.web->loopback() && !options.web_token_file) {
-    *error = "--web on " + options.web->text() + " needs --web-token-file FILE: beyond loopback every request carries a token";
+    *error = "--web on " + options.web->text() +
+             " needs --web-token-file FILE: beyond loopback every request carries a token";
     return std::nullopt;
   }
   return options;

@@ -12,9 +12,13 @@ using nlohmann::json;
 
 constexpr const char* kPointNames[kHistoryMeters] = {"s", "po", "swr", "alc"};
 
-json reading(const std::optional<uint8_t>& v) { return v ? json(*v) : json(nullptr); }
+json reading(const std::optional<uint8_t>& v) {
+  return v ? json(*v) : json(nullptr);
+}
 
-std::string text(const json& message) { return message.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string text(const json& message) {
+  return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -36,7 +40,9 @@ std::string hello_message(const std::array<screen::Rgb, 256>& palette, const std
                {"history", points}});
 }
 
-std::string notice_message(const std::string& notice) { return text({{"type", "notice"}, {"text", notice}}); }
+std::string notice_message(const std::string& notice) {
+  return text({{"type", "notice"}, {"text", notice}});
+}
 
 std::string point_message(const Point& point) {
   json message = {{"type", "point"}, {"t", point.t_ms}};

@@ -51,7 +51,8 @@ RadioState radio_state(const rigctl::RadioView& view) {
   s.vfo_b = view.vfo(cat::Vfo::B);
   for (size_t i = 0; i < cat::MeterTable.size(); ++i) s.meters[i] = view.meter(cat::MeterTable[i].code);
   s.flags = view.flags();
-  for (rigctl::Item item = 0; item < rigctl::kItemCount; ++item) s.confirmed_us[item] = view.confirmed_at(item);
+  for (rigctl::Item item = 0; item < rigctl::kItemCount; ++item)
+    s.confirmed_us[item] = view.confirmed_at(item);
   return s;
 }
 
@@ -67,7 +68,8 @@ std::string radio_json(const RadioState& s, const std::string& notice, uint64_t 
   json flags = nullptr;
   if (s.flags) {
     flags = json::object();
-    for (const cat::StatusFlag& f : cat::StatusFlagTable) flags[std::string(f.name)] = cat::flag_set(*s.flags, f);
+    for (const cat::StatusFlag& f : cat::StatusFlagTable)
+      flags[std::string(f.name)] = cat::flag_set(*s.flags, f);
   }
   const json out = {
       {"time_ms", unix_ms},

@@ -9,11 +9,14 @@ namespace web {
 namespace {
 
 bool same_text_any_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                                std::tolower(static_cast<unsigned char>(y)); });
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
-bool wildcard(const ServedAddress& s) { return s.address == "0.0.0.0" || s.address == "::"; }
+bool wildcard(const ServedAddress& s) {
+  return s.address == "0.0.0.0" || s.address == "::";
+}
 
 std::string with_port(std::string_view host, bool ipv6, uint16_t port) {
   return (ipv6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::to_string(port);
@@ -80,7 +83,8 @@ TokenCheck check_token(std::string_view token, std::string_view authorization, s
     return {TokenCheck::Allowed, {}};
   if (const auto value = part_value(cookie, ';', kTokenCookie); value && same_secret(*value, token))
     return {TokenCheck::Allowed, {}};
-  if (const auto value = query_value(split_target(target).query, "token"); value && same_secret(*value, token))
+  if (const auto value = query_value(split_target(target).query, "token");
+      value && same_secret(*value, token))
     return {TokenCheck::Redirect, without_parameter(target, "token")};
   return {TokenCheck::Missing, {}};
 }
@@ -103,7 +107,8 @@ std::string without_parameter(std::string_view target, std::string_view name) {
   const Target t = split_target(target);
   std::string query;
   for_each_part(t.query, '&', [&](std::string_view part) {
-    if (part == name || (part.starts_with(name) && part.size() > name.size() && part[name.size()] == '=')) return;
+    if (part == name || (part.starts_with(name) && part.size() > name.size() && part[name.size()] == '='))
+      return;
     if (!query.empty()) query += '&';
     query += part;
   });

@@ -94,7 +94,7 @@ class ConsoleSession : public ::testing::Test {
 
   // mpconsole in a tmux pane, between two snapshots of the terminal's settings. Tests run side
   // by side: the servers stay off unless a test asks for its own port.
-  void StartConsole(const std::vector<std::string>& env, const std::string& args = "--no-rigctld --no-flrig") {
+  void StartConsole(const std::vector<std::string>& env, const std::string& args = "--no-rigctld --no-flrig --no-web") {
     std::ofstream script(path("run.sh"));
     for (const std::string& e : env) script << "export " << e << "\n";
     script << "stty -g > " << path("stty.before") << "\n"
@@ -273,7 +273,7 @@ TEST_F(ConsoleSession, RigctlClientReadsAndDrivesTheRadioThroughTheConsole) {
   StartSim();
   const std::string server = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_},
-               "--rigctld " + server);
+               "--no-web --rigctld " + server);
   ASSERT_TRUE(
       Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
   TypeInTerminal("1");
@@ -370,7 +370,7 @@ TEST_F(ConsoleSession, HamlibsFlrigClientReadsAndDrivesTheRadioThroughTheConsole
   StartSim();
   const std::string server = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_},
-               "--no-rigctld --flrig " + server);
+               "--no-web --no-rigctld --flrig " + server);
   ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
   TypeInTerminal("1");
   std::string window;
@@ -421,7 +421,7 @@ TEST_F(ConsoleSession, FldigiThroughItsFlrigClientReadsSetsAndKeysTheRadio) {
   StartSim();
   const int flrig_port = FreeLoopbackPort();
   StartConsole({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "MPCONSOLE_COM1=" + pty_},
-               "--no-rigctld --flrig 127.0.0.1:" + std::to_string(flrig_port));
+               "--no-web --no-rigctld --flrig 127.0.0.1:" + std::to_string(flrig_port));
   ASSERT_TRUE(Eventually([&] { return Pane().find("WHICH COMMUNICATION PORT") != std::string::npos; }, 30000));
   TypeInTerminal("1");
   std::string window;
@@ -563,7 +563,7 @@ TEST(ConsoleNoDisplay, BgiErrorAfterThePortQuestionAndExitCodeOne) {
   ASSERT_GE(fd, 0);
   close(fd);
   o.stderr_file = err;
-  const e2e::Finished f = e2e::Run({MPCONSOLE_PATH, "--no-rigctld", "--no-flrig"}, o);
+  const e2e::Finished f = e2e::Run({MPCONSOLE_PATH, "--no-rigctld", "--no-flrig", "--no-web"}, o);
   const std::string stderr_text = e2e::ReadFile(err);
   unlink(err);
 
@@ -589,16 +589,24 @@ TEST(ConsoleCommandLine, BadValuesAreOneLineAndAnOpenServerIsSaid) {
     std::string stderr_start;
   };
   const std::string port = std::to_string(FreeLoopbackPort());
+  const std::string short_token = "/tmp/mpconsole-short-token-" + port;
+  std::ofstream(short_token) << "fifteen bytes..\n";
   // Without a display the console ends at its window: the servers are up by then.
   const Case cases[] = {
       {{"--rigctld", "010.0.0.1:4532"}, 2, "mpconsole: --rigctld 010.0.0.1:4532: not an IP address"},
       {{"--rigctld", "[::1]:0"}, 2, "mpconsole: --rigctld [::1]:0: not a port number"},
       {{"--frobnicate"}, 2, "mpconsole: unknown argument --frobnicate"},
       {{"--flrig", "12345x"}, 2, "mpconsole: --flrig 12345x: not a port number"},
-      {{"--no-rigctld", "--flrig", "0.0.0.0:" + port}, 1,
+      {{"--no-web", "--no-rigctld", "--flrig", "0.0.0.0:" + port}, 1,
        "mpconsole: flrig on 0.0.0.0:" + port + " is reachable from other hosts, with no password\n"},
-      {{"--rigctld", "0.0.0.0:" + port}, 1,
+      {{"--no-web", "--rigctld", "0.0.0.0:" + port}, 1,
        "mpconsole: rigctld on 0.0.0.0:" + port + " is reachable from other hosts, with no password\n"},
+      {{"--no-rigctld", "--no-flrig", "--web", "0"}, 1, "mpconsole: web view on http://127.0.0.1:"},
+      {{"--web", "0.0.0.0:" + port}, 2, "mpconsole: --web on 0.0.0.0:" + port + " needs --web-token-file"},
+      {{"--web-token-file", "/nonexistent/token", "--web", "0.0.0.0:" + port}, 2,
+       "mpconsole: --web-token-file /nonexistent/token: No such file or directory\n"},
+      {{"--web-token-file", short_token, "--web", "0.0.0.0:" + port}, 2,
+       "mpconsole: --web-token-file " + short_token + ": the token is shorter than 16 bytes\n"},
   };
   for (const Case& c : cases) {
     e2e::SpawnOptions o;
@@ -620,6 +628,7 @@ TEST(ConsoleCommandLine, BadValuesAreOneLineAndAnOpenServerIsSaid) {
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     }
   }
+  unlink(short_token.c_str());
 }
 
 }  // namespace

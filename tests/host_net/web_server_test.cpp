@@ -2,162 +2,18 @@
 // may be, the token, the connection limit, and a viewer's messages both ways.
 #include "host/net/web_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <poll.h>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/websocket.hpp>
-#include <chrono>
-#include <nlohmann/json.hpp>
 #include <random>
-#include <thread>
 
 #include "host/host_clock.h"
+#include "host_net/web_clients.h"
 #include "web/picture.h"
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
-using nlohmann::json;
-using namespace std::chrono_literals;
-
-// Polls `done` until it holds or the (generous) time is up.
-template <typename Done>
-bool eventually(Done done, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-// A plain TCP client with a receive time limit, so that a server that never answers fails the
-// test instead of hanging it.
-class RawClient {
- public:
-  explicit RawClient(uint16_t port, int receive_buffer = 0) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    timeval limit{5, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~RawClient() { close(fd_); }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  bool connected() const { return connected_; }
-  void send(const std::string& bytes) {
-    size_t at = 0;
-    while (at < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-      if (n <= 0) return;  // the server may close before it has all of it
-      at += static_cast<size_t>(n);
-    }
-  }
-
-  struct Response {
-    int status = 0;
-    std::string head, body;
-  };
-  // One response: its head, then as many body bytes as Content-Length says.
-  Response response() {
-    while (buffer_.find("\r\n\r\n") == std::string::npos && fill()) {
-    }
-    Response r;
-    const size_t end = buffer_.find("\r\n\r\n");
-    if (end == std::string::npos) return r;
-    r.head = buffer_.substr(0, end + 4);
-    buffer_.erase(0, end + 4);
-    r.status = std::atoi(r.head.c_str() + 9);
-    const size_t length_at = r.head.find("Content-Length: ");
-    const size_t length = length_at == std::string::npos ? 0 : std::stoul(r.head.substr(length_at + 16));
-    while (buffer_.size() < length && fill()) {
-    }
-    r.body = buffer_.substr(0, length);
-    buffer_.erase(0, std::min(length, buffer_.size()));
-    return r;
-  }
-  // Whether the server closed the connection (end of stream or reset) with nothing more to say.
-  bool closed() {
-    char byte;
-    const ssize_t n = recv(fd_, &byte, 1, 0);
-    return n == 0 || (n < 0 && errno == ECONNRESET);
-  }
-  int fd() const { return fd_; }
-
- private:
-  bool fill() {
-    char bytes[4096];
-    const ssize_t n = recv(fd_, bytes, sizeof bytes, 0);
-    if (n <= 0) return false;
-    buffer_.append(bytes, static_cast<size_t>(n));
-    return true;
-  }
-
-  int fd_ = -1;
-  bool connected_ = false;
-  std::string buffer_;
-};
-
-std::string get(uint16_t port, const std::string& target, const std::string& more_headers = "") {
-  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + more_headers + "\r\n";
-}
-
-std::string upgrade(uint16_t port, const std::string& origin_header) {
-  return get(port, "/ws",
-             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + origin_header);
-}
-
-// A viewer as a script would be: Beast's client, no deflate offered, the page's Origin.
-class Viewer {
- public:
-  explicit Viewer(uint16_t port) : ws_(io_) {
-    beast::get_lowest_layer(ws_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    timeval limit{5, 0};
-    setsockopt(beast::get_lowest_layer(ws_).native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    const std::string host = "127.0.0.1:" + std::to_string(port);
-    ws_.set_option(websocket::stream_base::decorator(
-        [host](websocket::request_type& r) { r.set(beast::http::field::origin, "http://" + host); }));
-    ws_.handshake(host, "/ws");
-  }
-  // The next message; empty with `error` set when the connection ended or nothing came in time.
-  std::string read(bool* binary = nullptr) {
-    beast::flat_buffer buffer;
-    beast::error_code ec;
-    ws_.read(buffer, ec);
-    error = ec;
-    if (binary) *binary = ws_.got_binary();
-    return ec ? std::string() : beast::buffers_to_string(buffer.data());
-  }
-  json read_json() { return json::parse(read(), nullptr, false); }
-  void write_text(const std::string& text) {
-    ws_.text(true);
-    ws_.write(asio::buffer(text), error);
-  }
-  beast::error_code error;
-
- private:
-  asio::io_context io_;
-  websocket::stream<tcp::socket> ws_;
-};
+using namespace web_clients;
 
 class WebServerTest : public testing::Test {
  protected:
@@ -188,17 +44,22 @@ TEST_F(WebServerTest, BadRequestsGetTheirStatusAndGarbageIsClosed) {
       {"a head past 8 kB", get(port_, "/", "X-Long: " + std::string(9000, 'a') + "\r\n"), 431, true},
       {"too many header fields", get(port_, "/", many_fields), 431, true},
       {"garbage", std::string("\x16\x03\x01\x02\x00 hello\r\n\r\n"), 400, true},
-      {"a body", "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nContent-Length: 5\r\n\r\nhello", 413, true},
+      {"a body",
+       "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nContent-Length: 5\r\n\r\nhello",
+       413, true},
       {"chunked body", get(port_, "/", "Transfer-Encoding: chunked\r\n"), 413, true},
-      {"another method", "DELETE / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n", 405, false},
-      {"a foreign Host", "GET / HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n", 403, false},
+      {"another method", "DELETE / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n", 405,
+       false},
+      {"a foreign Host", "GET / HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n", 403,
+       false},
       {"no Host", "GET / HTTP/1.1\r\n\r\n", 403, false},
       {"no such file", get(port_, "/secret.txt"), 404, false},
       {"history past ten minutes", get(port_, "/api/history.csv?seconds=601"), 400, false},
       {"history of nothing", get(port_, "/api/history.csv?seconds=0"), 400, false},
       {"history", get(port_, "/api/history.csv?seconds=5"), 200, false},
       {"a foreign Origin", upgrade(port_, "Origin: http://evil.example\r\n"), 403, false},
-      {"the page's Origin", upgrade(port_, "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\n"), 101, false},
+      {"the page's Origin", upgrade(port_, "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\n"), 101,
+       false},
       {"no Origin: a script", upgrade(port_, ""), 101, false},
       {"/ws without an upgrade", get(port_, "/ws"), 400, false},
   };
@@ -221,6 +82,7 @@ TEST_F(WebServerTest, BadRequestsGetTheirStatusAndGarbageIsClosed) {
   EXPECT_NE(radio.head.find("Content-Type: application/json"), std::string::npos);
   EXPECT_NE(radio.head.find("Cache-Control: no-store"), std::string::npos);
   EXPECT_TRUE(json::parse(radio.body)["vfo_a"].is_null());
+  EXPECT_NE(radio.head.find("X-Frame-Options: DENY"), std::string::npos);
   EXPECT_EQ(client.response().status, 200);
 }
 
@@ -251,8 +113,9 @@ TEST_F(WebServerTest, TokenInHeaderCookieOrOnceInTheAddress) {
   const RawClient::Response r = client.response();
   EXPECT_EQ(r.status, 303);
   EXPECT_NE(r.head.find("Location: /?view=picture\r\n"), std::string::npos) << r.head;
-  EXPECT_NE(r.head.find("Set-Cookie: mpconsole_token=0123456789abcdef0123; HttpOnly; SameSite=Strict; Path=/\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.head.find("Set-Cookie: mpconsole_token=0123456789abcdef0123; HttpOnly; SameSite=Strict; Path=/\r\n"),
+      std::string::npos)
       << r.head;
 }
 
@@ -279,7 +142,12 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   fb.fill_span(0, 799, 0, 4);
   auto first = std::make_shared<const web::Frame>(web::copy_frame(fb, nullptr));
   server_->publish_frame(first);
-  server_->add_point({1'798'273'800'000, {96, 0, std::nullopt, 3}});
+  // Points of a second ago: the history's window ends now.
+  const uint64_t t = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count()) -
+                     1000;
+  server_->add_point({t, {96, 0, std::nullopt, 3}});
   server_->publish_notice("no reply from radio");
   RawClient probe(port_);
   ASSERT_TRUE(eventually([&] {
@@ -293,7 +161,7 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   EXPECT_EQ(hello["width"], 800);
   EXPECT_EQ(hello["palette"].size(), 256u);
   EXPECT_EQ(hello["notice"], "no reply from radio");
-  EXPECT_EQ(hello["history"], json::parse("[[1798273800000,96,0,null,3]]"));
+  EXPECT_EQ(hello["history"], json::parse("[[" + std::to_string(t) + ",96,0,null,3]]"));
   bool binary = false;
   std::vector<uint8_t> seen(first->pixels.size(), 0xEE);
   ASSERT_TRUE(web::apply_picture(viewer.read(&binary), seen));
@@ -311,8 +179,9 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
 
   server_->publish_notice("");
   EXPECT_EQ(viewer.read_json(), json::parse(R"({"type":"notice","text":""})"));
-  server_->add_point({1'798'273'801'000, {97, std::nullopt, 1, 2}});
-  EXPECT_EQ(viewer.read_json(), json::parse(R"({"type":"point","t":1798273801000,"s":97,"po":null,"swr":1,"alc":2})"));
+  server_->add_point({t + 500, {97, std::nullopt, 1, 2}});
+  EXPECT_EQ(viewer.read_json(), json::parse(R"({"type":"point","t":)" + std::to_string(t + 500) +
+                                            R"(,"s":97,"po":null,"swr":1,"alc":2})"));
 
   viewer.write_text(R"({"type":"key","key":"F1","ctrl":false,"alt":false,"shift":false})");
   viewer.write_text(R"({"type":"key","key":"Shift","shift":true})");  // ignored
@@ -325,14 +194,38 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
     }
     return keys.size() >= 2;
   }));
-  EXPECT_EQ(keys, (std::vector<screen::HostKey>{screen::named_key(screen::NamedKey::F1), screen::character_key('s')}));
+  EXPECT_EQ(keys, (std::vector<screen::HostKey>{screen::named_key(screen::NamedKey::F1),
+                                                screen::character_key('s')}));
 
-  // A message past 256 bytes ends the viewer.
+  // A browser's viewer, which offers deflate, gets the same picture deflated.
+  Viewer browser(port_, /*deflate=*/true);
+  EXPECT_TRUE(browser.deflated());
+  EXPECT_EQ(browser.read_json()["type"], "hello");
+  std::vector<uint8_t> inflated(first->pixels.size(), 0xEE);
+  ASSERT_TRUE(web::apply_picture(browser.read(), inflated));
+  EXPECT_EQ(inflated, second->pixels);
+
+  // A message past 256 bytes ends that viewer, not the other.
   viewer.write_text(R"({"type":"key","key":")" + std::string(300, 'x') + "\"}");
   while (!viewer.error) viewer.read();
-  EXPECT_TRUE(eventually([&] { return server_->viewers() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server_->viewers() == 1; }));
 }
 
+TEST_F(WebServerTest, ConnectionsThatSendNothingOrHalfAHeadAreClosedInTime) {
+  host::WebServerSettings settings;
+  settings.idle_s = 1;
+  settings.handshake_s = 1;
+  start(settings);
+  RawClient silent(port_), half(port_), done(port_);
+  half.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n");
+  done.send(get(port_, "/"));
+  EXPECT_EQ(done.response().status, 200);
+  EXPECT_TRUE(silent.closed());
+  EXPECT_TRUE(half.closed());
+  EXPECT_TRUE(done.closed());  // idle after its answer
+}
+
+// A viewer that reads nothing: once the kernel's buffers are full its write stalls.
 TEST_F(WebServerTest, AViewerThatNeverReadsIsDroppedAndTheOthersAreServed) {
   host::WebServerSettings settings;
   settings.stall_s = 1;
@@ -344,14 +237,16 @@ TEST_F(WebServerTest, AViewerThatNeverReadsIsDroppedAndTheOthersAreServed) {
   std::mt19937 random(3);
   screen::Framebuffer fb;
   std::shared_ptr<const web::Frame> last;
-  const bool dropped = eventually([&] {
-    for (int y = 0; y < screen::kScreenHeight; ++y)
-      for (int x = 0; x < screen::kScreenWidth; x += 4) fb.set(x, y, static_cast<uint8_t>(random()));
-    last = std::make_shared<const web::Frame>(web::copy_frame(fb, last.get()));
-    server_->publish_frame(last);
-    std::this_thread::sleep_for(40ms);
-    return server_->viewers() == 0;
-  }, 30s);
+  const bool dropped = eventually(
+      [&] {
+        for (int y = 0; y < screen::kScreenHeight; ++y)
+          for (int x = 0; x < screen::kScreenWidth; x += 4) fb.set(x, y, static_cast<uint8_t>(random()));
+        last = std::make_shared<const web::Frame>(web::copy_frame(fb, last.get()));
+        server_->publish_frame(last);
+        std::this_thread::sleep_for(40ms);
+        return server_->viewers() == 0;
+      },
+      30s);
   EXPECT_TRUE(dropped);
   RawClient other(port_);
   other.send(get(port_, "/api/radio"));

@@ -53,9 +53,10 @@ TEST(WebPicture, SpansAreLittleEndianAndCloseRunsShareOne) {
   fb.set(303, 513, 6);  // two unchanged pixels between: cheaper inside the span
   fb.set(700, 513, 8);
   const web::Frame after = web::copy_frame(fb, &before);
-  const std::string expected = std::string("\x01", 1) +
-                               std::string("\x01\x02\x2C\x01\x04\x00\x05\x00\x00\x06", 10) +  // y 513, x 300, n 4
-                               std::string("\x01\x02\xBC\x02\x01\x00\x08", 7);                // y 513, x 700, n 1
+  const std::string expected =
+      std::string("\x01", 1) +
+      std::string("\x01\x02\x2C\x01\x04\x00\x05\x00\x00\x06", 10) +  // y 513, x 300, n 4
+      std::string("\x01\x02\xBC\x02\x01\x00\x08", 7);                // y 513, x 700, n 1
   EXPECT_EQ(web::changed_picture(before, after), expected);
   EXPECT_EQ(web::changed_picture(after, after), "\x01");
 }
@@ -65,10 +66,10 @@ TEST(WebPicture, MalformedMessagesAreRefused) {
   const std::string cases[] = {
       "",
       std::string("\x02", 1),
-      std::string("\x01\x00\x00\x00", 4),                     // a short head
-      std::string("\x01\x58\x02\x00\x00\x01\x00\x07", 8),     // y 600
-      std::string("\x01\x00\x00\x1F\x03\x02\x00\x07\x07", 9), // x 799 + 2 past the row
-      std::string("\x01\x00\x00\x00\x00\x05\x00\x07", 8),     // fewer pixels than n
+      std::string("\x01\x00\x00\x00", 4),                      // a short head
+      std::string("\x01\x58\x02\x00\x00\x01\x00\x07", 8),      // y 600
+      std::string("\x01\x00\x00\x1F\x03\x02\x00\x07\x07", 9),  // x 799 + 2 past the row
+      std::string("\x01\x00\x00\x00\x00\x05\x00\x07", 8),      // fewer pixels than n
   };
   for (const std::string& c : cases) EXPECT_FALSE(web::apply_picture(c, pixels)) << testing::PrintToString(c);
 }

@@ -11,7 +11,8 @@ namespace {
 using nlohmann::json;
 
 json answer(const rigctl::RadioView& view, uint64_t now_us) {
-  return json::parse(web::radio_json(web::radio_state(view), "no reply from radio", now_us, 1'798'273'800'000));
+  return json::parse(
+      web::radio_json(web::radio_state(view), "no reply from radio", now_us, 1'798'273'800'000));
 }
 
 TEST(WebRadioJson, BeforeTheFirstReplyEverythingIsNullButTheNames) {

@@ -19,7 +19,7 @@ TEST(WebRequestPolicy, HostMustNameTheServedAddressOnLoopback) {
       {v4, "localhost:8147", true},
       {v4, "LOCALHOST:8147", true},
       {v4, "", false},
-      {v4, "127.0.0.1", false},          // another port
+      {v4, "127.0.0.1", false},  // another port
       {v4, "127.0.0.1:8148", false},
       {v4, "evil.example:8147", false},  // a name pointed at this host
       {v4, "localhost:8147.evil", false},
@@ -69,7 +69,8 @@ TEST(WebRequestPolicy, TokenFromHeaderCookieOrOnceInTheAddress) {
       {"", "", "/?token=nope", K::Missing, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.authorization) + " | " + std::string(c.cookie) + " | " + std::string(c.target));
+    SCOPED_TRACE(std::string(c.authorization) + " | " + std::string(c.cookie) + " | " +
+                 std::string(c.target));
     const web::TokenCheck check = web::check_token(token, c.authorization, c.cookie, c.target);
     EXPECT_EQ(check.kind, c.kind);
     EXPECT_EQ(check.location, c.location);

@@ -62,6 +62,9 @@ struct WebServer::Core {
   std::vector<screen::HostKey> keys;
   int key_fd = -1;
   std::atomic<size_t> connection_count{0}, viewer_count{0};
+  // A viewer joined: the main flow is to hand over the picture now, though it may not have
+  // changed (none is copied while nobody watches).
+  std::atomic<bool> frame_wanted{false};
 
   // The server's thread.
   size_t connections = 0;
@@ -81,6 +84,7 @@ struct WebServer::Core {
   void take_incoming();
   void accept();
   void push_key(const screen::HostKey& key);
+  void want_frame();
   // The picture message that brings a viewer from `from` (null: nothing yet) to `frame`,
   // encoded once for all the viewers at the same place.
   Shared picture_from(const web::Frame* from);

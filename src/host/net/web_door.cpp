@@ -23,9 +23,14 @@ uint64_t unix_ms_now() {
 
 }  // namespace
 
-WebDoor::WebDoor(const screen::Framebuffer& frame, const mp::link::Notices& notices, const rigctl::RadioView& view,
-                 screen::Keyboard& keyboard, HostClock& clock, WebServerSettings settings)
-    : frame_(frame), notices_(notices), view_(view), keyboard_(keyboard), clock_(clock),
+WebDoor::WebDoor(const screen::Framebuffer& frame, const mp::link::Notices& notices,
+                 const rigctl::RadioView& view, screen::Keyboard& keyboard, HostClock& clock,
+                 WebServerSettings settings)
+    : frame_(frame),
+      notices_(notices),
+      view_(view),
+      keyboard_(keyboard),
+      clock_(clock),
       server_(clock, std::move(settings)) {}
 
 WebDoor::~WebDoor() {
@@ -52,7 +57,10 @@ void WebDoor::poll() {
     for (const screen::HostKey& key : server_.take_keys()) screen::deliver(keyboard_, key);
   }
   const uint64_t now = clock_.now_us();
-  if (frame_.generation() != sent_frame_->generation && now >= frame_due_us_) publish_frame(now);
+  // The picture is copied only while someone watches, and at once for a viewer that joins.
+  const bool changed = frame_.generation() != sent_frame_->generation;
+  if (server_.take_frame_wanted() ? changed : changed && now >= frame_due_us_ && server_.viewers() > 0)
+    publish_frame(now);
   if (notices_.version() != notice_version_) {
     notice_version_ = notices_.version();
     server_.publish_notice(notices_.current());
@@ -61,7 +69,8 @@ void WebDoor::poll() {
 }
 
 uint64_t WebDoor::next_event_us() const {
-  return watching_ && frame_.generation() != sent_frame_->generation ? frame_due_us_ : pc::kNever;
+  return watching_ && frame_.generation() != sent_frame_->generation && server_.viewers() > 0 ? frame_due_us_
+                                                                                              : pc::kNever;
 }
 
 void WebDoor::publish_frame(uint64_t now_us) {

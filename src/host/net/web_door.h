@@ -15,10 +15,10 @@ namespace host {
 class HostClock;
 
 // The browser view's side in the main flow: at its waiting points it hands the server what
-// changed (the picture at most every kFrameEveryUs, the notice, the radio) and a history point
-// each time the main S-meter reading is confirmed, and gives the keyboard the keys typed in a
-// viewer, as the window's. Nothing is handed over when nothing changed; the only time it asks
-// for is a changed picture's turn.
+// changed (the picture at most every kFrameEveryUs while anyone watches, the notice, the radio)
+// and a history point each time the main S-meter reading is confirmed, and gives the keyboard
+// the keys typed in a viewer, as the window's. Nothing is handed over when nothing changed; the
+// only time it asks for is a changed picture's turn.
 class WebDoor final : public pc::EventSource {
  public:
   static constexpr uint64_t kFrameEveryUs = 40'000;

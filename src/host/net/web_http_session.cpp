@@ -29,7 +29,8 @@ std::optional<unsigned> history_seconds(std::string_view query) {
   if (!text) return web::History::kMaxSeconds;
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (error != std::errc() || end != text->data() + text->size() || value < 1 || value > web::History::kMaxSeconds)
+  if (error != std::errc() || end != text->data() + text->size() || value < 1 ||
+      value > web::History::kMaxSeconds)
     return std::nullopt;
   return value;
 }
@@ -49,7 +50,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
  private:
   void on_head(beast::error_code ec) {
-    if (ec == http::error::header_limit) return answer(http::status::request_header_fields_too_large, "request head too large\n", true);
+    if (ec == http::error::header_limit)
+      return answer(http::status::request_header_fields_too_large, "request head too large\n", true);
     if (ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
         ec != http::error::end_of_stream && ec != http::error::partial_message)
       return answer(http::status::bad_request, "not an HTTP request\n", true);
@@ -64,7 +66,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void serve(const HttpRequest& request) {
     const std::string_view host = request[http::field::host];
-    if (!web::host_allowed(core_.served, host)) return answer(http::status::forbidden, "Host is not this view's address\n");
+    if (!web::host_allowed(core_.served, host))
+      return answer(http::status::forbidden, "Host is not this view's address\n");
     if (request.method() != http::verb::get) {
       Response& r = start(http::status::method_not_allowed, "only GET\n");
       r.set(http::field::allow, "GET");
@@ -72,8 +75,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
     const std::string_view target = request.target();
     if (core_.settings.token) {
-      const web::TokenCheck check = web::check_token(*core_.settings.token, request[http::field::authorization],
-                                                     request[http::field::cookie], target);
+      const web::TokenCheck check = web::check_token(
+          *core_.settings.token, request[http::field::authorization], request[http::field::cookie], target);
       if (check.kind == web::TokenCheck::Missing) {
         Response& r = start(http::status::unauthorized, "token needed\n");
         r.set(http::field::www_authenticate, "Bearer");
@@ -90,7 +93,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (parts.path == "/ws") return upgrade(request, host);
     if (parts.path == "/api/radio") return radio();
     if (parts.path == "/api/history.csv") return history(parts.query);
-    const std::optional<page::File> file = page::find_file(parts.path == "/" ? "index.html" : parts.path.substr(1));
+    const std::optional<page::File> file =
+        page::find_file(parts.path == "/" ? "index.html" : parts.path.substr(1));
     if (!file) return answer(http::status::not_found, "no such page\n");
     Response& r = start(http::status::ok, std::string(file->body));
     r.set(http::field::content_type, file->content_type);
@@ -98,11 +102,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void upgrade(const HttpRequest& request, std::string_view host) {
-    if (!beast::websocket::is_upgrade(request)) return answer(http::status::bad_request, "a WebSocket upgrade only\n");
+    if (!beast::websocket::is_upgrade(request))
+      return answer(http::status::bad_request, "a WebSocket upgrade only\n");
     const auto origin = request.find(http::field::origin);
     const std::optional<std::string_view> origin_text =
         origin == request.end() ? std::nullopt : std::optional<std::string_view>(origin->value());
-    if (!web::origin_allowed(origin_text, host)) return answer(http::status::forbidden, "not this page's origin\n");
+    if (!web::origin_allowed(origin_text, host))
+      return answer(http::status::forbidden, "not this page's origin\n");
     stream_.expires_never();
     start_viewer(core_, std::move(stream_), parser_->release(), std::move(slot_));
   }
@@ -110,7 +116,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void radio() {
     static const web::RadioState kNothingYet{};
     const web::RadioState& state = core_.radio ? *core_.radio : kNothingYet;
-    Response& r = start(http::status::ok, web::radio_json(state, core_.notice, core_.clock.now_us(), unix_ms()));
+    Response& r =
+        start(http::status::ok, web::radio_json(state, core_.notice, core_.clock.now_us(), unix_ms()));
     r.set(http::field::content_type, "application/json");
     r.set(http::field::cache_control, "no-store");
     send();
@@ -128,6 +135,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   Response& start(http::status status, std::string body) {
     response_ = Response(status, 11);
     response_.set(http::field::content_type, "text/plain");
+    // No other site may frame the page (and take the keys typed into it) or guess its types.
+    response_.set(http::field::x_frame_options, "DENY");
+    response_.set("Content-Security-Policy", "frame-ancestors 'none'");
+    response_.set("X-Content-Type-Options", "nosniff");
     response_.body() = std::move(body);
     response_.keep_alive(parser_->get().keep_alive());
     return response_;
@@ -144,15 +155,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream_.expires_after(std::chrono::seconds(core_.settings.idle_s));
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->close();
-      if (!self->response_.keep_alive()) return self->close();
+      if (!self->response_.keep_alive()) return self->close_after_answer();
       self->read_request();
     });
   }
 
-  void close() {
+  void close() { stream_.close(); }
+
+  // What the client still sends is read and dropped until it closes its side (or the time is
+  // up): closed at once, its unread bytes would reset the connection, and the answer with it.
+  void close_after_answer() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.close();
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+  }
+  void drain() {
+    stream_.async_read_some(asio::buffer(sink_), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->close();
+      self->drain();
+    });
   }
 
   WebServer::Core& core_;
@@ -161,23 +183,27 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
   Response response_;
+  char sink_[512];
 };
 
 // Told 503 at once; its request, if one comes, is read and dropped until it closes or the
 // time runs out, so that the answer is not lost to a reset.
 class Refusal : public std::enable_shared_from_this<Refusal> {
  public:
-  Refusal(WebServer::Core& core, tcp::socket socket) : core_(core), stream_(std::move(socket)) { ++core_.refusing; }
+  Refusal(WebServer::Core& core, tcp::socket socket) : core_(core), stream_(std::move(socket)) {
+    ++core_.refusing;
+  }
   ~Refusal() { --core_.refusing; }
 
   void run() {
     stream_.expires_after(std::chrono::seconds(2));
-    asio::async_write(stream_, asio::buffer(kAnswer), [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (ec) return;
-      beast::error_code ignored;
-      self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-      self->drain();
-    });
+    asio::async_write(stream_, asio::buffer(kAnswer),
+                      [self = shared_from_this()](beast::error_code ec, size_t) {
+                        if (ec) return;
+                        beast::error_code ignored;
+                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                        self->drain();
+                      });
   }
 
  private:

@@ -23,7 +23,8 @@ constexpr size_t kMaxWaitingKeys = 1024;
 WebServer::WebServer(HostClock& clock, WebServerSettings settings)
     : clock_(clock), settings_(std::move(settings)) {
   rigctl::ListenAddress where{settings_.address, settings_.port};
-  core_ = std::make_unique<Core>(clock_, settings_, web::ServedAddress{settings_.address, 0, where.loopback()});
+  core_ =
+      std::make_unique<Core>(clock_, settings_, web::ServedAddress{settings_.address, 0, where.loopback()});
 }
 
 WebServer::~WebServer() {
@@ -97,8 +98,17 @@ std::vector<screen::HostKey> WebServer::take_keys() {
   return std::exchange(core_->keys, {});
 }
 
-size_t WebServer::connections() const { return core_->connection_count; }
-size_t WebServer::viewers() const { return core_->viewer_count; }
+// Looked at first: the main flow asks at every waiting point, and a viewer joins now and then.
+bool WebServer::take_frame_wanted() {
+  return core_->frame_wanted.load() && core_->frame_wanted.exchange(false);
+}
+
+size_t WebServer::connections() const {
+  return core_->connection_count;
+}
+size_t WebServer::viewers() const {
+  return core_->viewer_count;
+}
 
 void WebServer::Core::take_incoming() {
   Incoming in;
@@ -140,16 +150,27 @@ void WebServer::Core::accept() {
   });
 }
 
+namespace {
+void wake_main_flow(int fd) {
+  const uint64_t one = 1;
+  if (::write(fd, &one, sizeof one) < 0) {
+    // Only a counter at its limit fails, and then the main flow has its wake already.
+  }
+}
+}  // namespace
+
 void WebServer::Core::push_key(const screen::HostKey& key) {
   {
     const std::lock_guard lock(keys_mutex);
     if (keys.size() >= kMaxWaitingKeys) return;
     keys.push_back(key);
   }
-  const uint64_t one = 1;
-  if (::write(key_fd, &one, sizeof one) < 0) {
-    // Only a counter at its limit fails, and then the main flow has its wake already.
-  }
+  wake_main_flow(key_fd);
+}
+
+void WebServer::Core::want_frame() {
+  frame_wanted = true;
+  wake_main_flow(key_fd);
 }
 
 Shared WebServer::Core::picture_from(const web::Frame* from) {

@@ -56,9 +56,11 @@ class WebServer {
   void publish_notice(std::string notice);
   void add_point(const web::Point& point);
 
-  // Readable while keys wait; take_keys() empties it.
+  // Readable while keys wait or a picture is wanted; take_keys() empties it.
   int key_fd() const { return key_fd_; }
   std::vector<screen::HostKey> take_keys();
+  // Whether a viewer joined since the last call: the picture is to be handed over now.
+  bool take_frame_wanted();
 
   // Thread-safe counts, for tests.
   size_t connections() const;

@@ -19,7 +19,8 @@ std::optional<std::string> read_token_file(const std::string& path, std::string*
   if (token.ends_with('\n')) token.pop_back();
   if (token.ends_with('\r')) token.pop_back();
   if (token.size() < kMinTokenBytes) {
-    *why = "--web-token-file " + path + ": the token is " + (token.empty() ? "empty" : "shorter than 16 bytes");
+    *why =
+        "--web-token-file " + path + ": the token is " + (token.empty() ? "empty" : "shorter than 16 bytes");
     return std::nullopt;
   }
   return token;

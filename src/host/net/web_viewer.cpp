@@ -2,8 +2,8 @@
 // its key messages go to the main flow. Each viewer's messages wait in its own queue: the
 // server's thread never waits for a viewer, and one that falls behind is closed.
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
@@ -23,7 +23,11 @@ using Clock = std::chrono::steady_clock;
 class Viewer final : public ViewerLink, public std::enable_shared_from_this<Viewer> {
  public:
   Viewer(WebServer::Core& core, beast::tcp_stream stream, ConnectionSlot slot)
-      : core_(core), ws_(std::move(stream)), slot_(std::move(slot)), picture_timer_(core.io), stall_timer_(core.io) {}
+      : core_(core),
+        ws_(std::move(stream)),
+        slot_(std::move(slot)),
+        picture_timer_(core.io),
+        stall_timer_(core.io) {}
   ~Viewer() override {
     if (joined_) core_.remove_viewer(this);
   }
@@ -39,11 +43,15 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
     deflate.server_enable = true;
     ws_.set_option(deflate);
     ws_.read_message_max(core_.settings.max_key_message);
+    // A picture goes as one frame, not in pieces of the write buffer's size.
+    ws_.auto_fragment(false);
+    ws_.write_buffer_bytes(64 * 1024);
     ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
   }
 
   void picture_changed() override {
-    if (!joined_ || closed_ || picture_queued_) return;  // it is sent from wherever the viewer is when its turn comes
+    if (!joined_ || closed_ || picture_queued_)
+      return;  // it is sent from wherever the viewer is when its turn comes
     const auto due = last_picture_ + std::chrono::milliseconds(core_.settings.picture_every_ms);
     if (Clock::now() >= due) return queue_picture();
     if (picture_timer_armed_) return;
@@ -67,8 +75,12 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
     if (ec) return;
     joined_ = true;
     core_.add_viewer(this);
-    send_text(std::make_shared<const std::string>(web::hello_message(screen::default_palette(), core_.notice, core_.history)));
+    send_text(std::make_shared<const std::string>(
+        web::hello_message(screen::default_palette(), core_.notice, core_.history)));
+    // The picture the server has may be old, copied when someone last watched: it goes now,
+    // and what changed since follows once the main flow has handed over the present one.
     queue_picture();
+    core_.want_frame();
     read();
   }
 
@@ -111,9 +123,8 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
     stall_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->close();  // the viewer takes nothing
     });
-    ws_.async_write(asio::buffer(*out.bytes), [self = shared_from_this()](beast::error_code ec, size_t) {
-      self->on_written(ec);
-    });
+    ws_.async_write(asio::buffer(*out.bytes),
+                    [self = shared_from_this()](beast::error_code ec, size_t) { self->on_written(ec); });
   }
 
   void on_written(beast::error_code ec) {
