@@ -2,7 +2,7 @@
 # Installs what is needed, builds a release tree and prints, from one run, the monitoring figures
 # (mpconsole under its own Xvfb, the lean loop and Hamlib's rigctl at once, each on its own mpsim)
 # then the rig-control figures with no client, one and twenty polling f twenty times a second, and
-# then the browser view's with no viewer, one and twenty (30 s windows unless --seconds says).
+# then the browser view's with --no-web, no viewer, one and twenty (30 s windows unless --seconds says).
 # About five minutes with the build (the browser view's part near three); needs no radio.
 # Usage: scripts/bench.sh [--seconds N] [--lean-lead-chars N] [--keep yes]
 set -euo pipefail
