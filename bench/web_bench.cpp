@@ -320,6 +320,17 @@ std::optional<Run> StartRun(Children& children, const CommonOptions& common, con
   return Run{*mpsim, console, log_path, origin_us};
 }
 
+// From one status update to the next, both inside the window: the console's passes.
+std::vector<double> PassTimes(const Run& run, const Phase& phase) {
+  std::vector<double> updates, passes;
+  for (const LogLine& l : ReadLog(run.log_path)) {
+    const double at = run.origin_us + l.us;
+    if (Is(l, "rx", kStatusUpdate) && at >= phase.start_us && at <= phase.end_us) updates.push_back(at);
+  }
+  for (size_t i = 1; i < updates.size(); ++i) passes.push_back(updates[i] - updates[i - 1]);
+  return passes;
+}
+
 std::string Kb(double bytes) {
   return Fixed(bytes / 1000, 2, " kB");
 }
@@ -365,13 +376,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The console without its web view first, for what the door costs with no viewer.
-  std::optional<Run> run = StartRun(children, common, *display_number, work, "no-web", {"--no-web"});
-  if (!run) return 1;
-  const Phase no_web = Measure(run->console, {}, seconds);
-  children.End(run->console);
-  children.End(run->mpsim.pid);
+  const std::optional<Run> plain = StartRun(children, common, *display_number, work, "no-web", {"--no-web"});
+  if (!plain) return 1;
+  const Phase no_web = Measure(plain->console, {}, seconds);
+  children.End(plain->console);
+  children.End(plain->mpsim.pid);
 
-  run = StartRun(children, common, *display_number, work, "web", {"--web", "127.0.0.1:0"});
+  const std::optional<Run> run =
+      StartRun(children, common, *display_number, work, "web", {"--web", "127.0.0.1:0"});
   if (!run) return 1;
   const pid_t console = run->console;
   // The port it bound, from "mpconsole: web view on http://ADDR:PORT/".
@@ -446,6 +458,11 @@ int main(int argc, char** argv) {
       cpu(one.main_cpu_percent), cpu(all.main_cpu_percent), "");
   row("wakes a second (all threads)", Fixed(no_web.wakes, 0), Fixed(none.wakes, 0), Fixed(one.wakes, 0),
       Fixed(all.wakes, 0), "");
+  auto pass = [](const Run& r, const Phase& p) {
+    return Fixed(Quantile(PassTimes(r, p), 0.5) / 1000, 1, " ms");
+  };
+  row("console pass time, median", pass(*plain, no_web), pass(*run, none), pass(*run, one), pass(*run, all),
+      "");
   row("bytes a second to a viewer, on the wire", "", "", Kb(one.wire), Kb(all.wire), "<= 10 kB");
   row("  the messages inflated", "", "", Kb(one.payload), Kb(all.payload), "");
   row("picture messages a second to a viewer", "", "", Fixed(one.pictures, 1), Fixed(all.pictures, 1),
