@@ -198,7 +198,36 @@ inline std::optional<Mpsim> StartMpsim(Children& children, const std::string& bi
   return Mpsim{pid, *pty, seen_us};
 }
 
-// What both benchmarks take: the programs to measure, the length of each window, whether to
+// One line of mpsim's log: "seconds rx|tx|-- bytes | meaning".
+struct LogLine {
+  double us = 0;
+  std::string kind;
+  std::vector<int> bytes;
+  std::string meaning;
+};
+
+inline std::vector<LogLine> ReadLog(const std::string& path) {
+  std::vector<LogLine> lines;
+  std::istringstream in(ReadFile(path));
+  for (std::string text; std::getline(in, text);) {
+    std::istringstream s(text);
+    LogLine l;
+    double seconds = 0;
+    if (!(s >> seconds >> l.kind)) continue;
+    l.us = seconds * 1e6;
+    for (std::string token; s >> token && token != "|";)
+      l.bytes.push_back(static_cast<int>(std::strtol(token.c_str(), nullptr, 16)));
+    std::getline(s, l.meaning);
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+inline bool Is(const LogLine& l, const char* kind, std::vector<int> bytes) {
+  return l.kind == kind && l.bytes == bytes;
+}
+
+// What the benchmarks take: the programs to measure, the length of each window, whether to
 // keep the work files.
 struct CommonOptions {
   std::string console_bin, mpsim_bin;

@@ -80,35 +80,6 @@ std::string Capture(Children& children, const std::vector<std::string>& argv,
   return out;
 }
 
-// One line of mpsim's log: "seconds rx|tx|-- bytes | meaning".
-struct LogLine {
-  double us = 0;
-  std::string kind;
-  std::vector<int> bytes;
-  std::string meaning;
-};
-
-std::vector<LogLine> ReadLog(const std::string& path) {
-  std::vector<LogLine> lines;
-  std::istringstream in(ReadFile(path));
-  for (std::string text; std::getline(in, text);) {
-    std::istringstream s(text);
-    LogLine l;
-    double seconds = 0;
-    if (!(s >> seconds >> l.kind)) continue;
-    l.us = seconds * 1e6;
-    for (std::string token; s >> token && token != "|";)
-      l.bytes.push_back(static_cast<int>(std::strtol(token.c_str(), nullptr, 16)));
-    std::getline(s, l.meaning);
-    lines.push_back(std::move(l));
-  }
-  return lines;
-}
-
-bool Is(const LogLine& l, const char* kind, std::vector<int> bytes) {
-  return l.kind == kind && l.bytes == bytes;
-}
-
 struct Present {
   double us;
   int top, bottom;
