@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace screen {
@@ -12,11 +13,23 @@ namespace screen {
 inline constexpr int kScreenWidth = 800;
 inline constexpr int kScreenHeight = 600;
 
-// 800 x 600 palette indices, background 0. It notes which rows really changed, so that a
-// display can show only those: a write that leaves a pixel as it was notes nothing.
+// 800 x 600 palette indices, background 0. It notes which rows really changed, and where in
+// them, so that a display can show only those: a write that leaves a pixel as it was notes
+// nothing.
 class Framebuffer {
  public:
-  Framebuffer() : pixels_(kScreenWidth * kScreenHeight, 0), row_generations_(kScreenHeight, 0) {}
+  // Columns (or rows) first..last; none when last < first.
+  struct Span {
+    int first = kScreenWidth, last = -1;
+    bool any() const { return last >= first; }
+    void widen(int from, int to) {
+      first = std::min(first, from);
+      last = std::max(last, to);
+    }
+  };
+
+  Framebuffer()
+      : pixels_(kScreenWidth * kScreenHeight, 0), row_generations_(kScreenHeight, 0), written_(kScreenHeight) {}
   uint8_t at(int x, int y) const { return pixels_[index(x, y)]; }
   // Pixels off the screen are clipped.
   void set(int x, int y, uint8_t colour) {
@@ -24,7 +37,7 @@ class Framebuffer {
     uint8_t& pixel = pixels_[index(x, y)];
     if (pixel == colour) return;
     pixel = colour;
-    row_generations_[static_cast<size_t>(y)] = ++generation_;
+    note_change(y, x, x);
   }
   // The pixels x..x+7 of row y whose bits are set in `bits` (0x80 the leftmost): one glyph row.
   void set_bits(int x, int y, uint8_t bits, uint8_t colour) {
@@ -34,7 +47,7 @@ class Framebuffer {
       }
       return;
     }
-    set_row_bits(index(x, y), y, bits, colour);
+    if (bits != 0) set_row_bits(x, y, kGlyphMasks[bits], 0x0101010101010101u * colour);
   }
   // A character cell: eight glyph rows from (x, y) down.
   void set_cell(int x, int y, const uint8_t* rows, uint8_t colour) {
@@ -42,7 +55,10 @@ class Framebuffer {
       for (int row = 0; row < 8; ++row) set_bits(x, y + row, rows[row], colour);
       return;
     }
-    for (int row = 0; row < 8; ++row) set_row_bits(index(x, y + row), y + row, rows[row], colour);
+    const uint64_t ink = 0x0101010101010101u * colour;
+    for (int row = 0; row < 8; ++row) {
+      if (rows[row] != 0) set_row_bits(x, y + row, kGlyphMasks[rows[row]], ink);
+    }
   }
   // The pixels x1..x2 of row y (x1 <= x2, both on the screen) in one colour.
   void fill_span(int x1, int x2, int y, uint8_t colour) {
@@ -50,7 +66,7 @@ class Framebuffer {
     uint8_t* last = first + (x2 - x1) + 1;
     if (std::all_of(first, last, [colour](uint8_t p) { return p == colour; })) return;
     std::fill(first, last, colour);
-    row_generations_[static_cast<size_t>(y)] = ++generation_;
+    note_change(y, x1, x2);
   }
   void clear() {
     for (int y = 0; y < kScreenHeight; ++y) fill_span(0, kScreenWidth - 1, y, 0);
@@ -64,6 +80,11 @@ class Framebuffer {
   bool row_changed_since(int y, uint64_t generation) const {
     return row_generations_[static_cast<size_t>(y)] > generation;
   }
+  // For the one display that follows the picture, which then compares only those: the rows
+  // that took a new colour since the last call (or the start), and the columns of row y that
+  // did since the last call for it, widened to whole glyph rows where text changed them.
+  Span take_written_rows() const { return std::exchange(written_rows_, Span{}); }
+  Span take_written_columns(int y) const { return std::exchange(written_[static_cast<size_t>(y)], Span{}); }
 
  private:
   // For each glyph row's bits, the bytes of eight pixels it sets (0x80, the leftmost, first).
@@ -78,22 +99,31 @@ class Framebuffer {
     return masks;
   }();
 
-  // The eight pixels from `at` at once, on the screen: text drawn over the same text costs a compare.
-  void set_row_bits(size_t at, int y, uint8_t bits, uint8_t colour) {
-    uint8_t* pixel = &pixels_[at];
+  // The eight pixels from (x, y) at once, on the screen, the masked ones in the colour `ink`
+  // repeats: text drawn over the same text costs a compare.
+  void set_row_bits(int x, int y, uint64_t mask, uint64_t ink) {
+    uint8_t* pixel = &pixels_[index(x, y)];
     uint64_t was = 0;
     std::memcpy(&was, pixel, 8);
-    const uint64_t mask = kGlyphMasks[bits];
-    const uint64_t now = (was & ~mask) | (mask & (0x0101010101010101u * colour));
+    const uint64_t now = (was & ~mask) | (mask & ink);
     if (now == was) return;
     std::memcpy(pixel, &now, 8);
+    note_change(y, x, x + 7);
+  }
+
+  void note_change(int y, int x1, int x2) {
     row_generations_[static_cast<size_t>(y)] = ++generation_;
+    written_[static_cast<size_t>(y)].widen(x1, x2);
+    written_rows_.widen(y, y);
   }
 
   static size_t index(int x, int y) { return static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x); }
 
   std::vector<uint8_t> pixels_;
   std::vector<uint64_t> row_generations_;  // the generation of each row's last change
+  // What changed since last taken: the display's notes.
+  mutable std::vector<Span> written_;
+  mutable Span written_rows_;
   uint64_t generation_ = 0;
 };
 
