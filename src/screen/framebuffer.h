@@ -60,6 +60,34 @@ class Framebuffer {
       if (rows[row] != 0) set_row_bits(x, y + row, kGlyphMasks[rows[row]], ink);
     }
   }
+  // `count` character cells side by side from (x, y), as set_cell draws each: cell i's eight
+  // glyph rows are rows_of(i). Text drawn over the same text costs a compare a glyph row.
+  template <typename RowsOf>
+  void set_cells(int x, int y, size_t count, RowsOf rows_of, uint8_t colour) {
+    const int width = 8 * static_cast<int>(count);
+    if (x < 0 || x > kScreenWidth - width || y < 0 || y > kScreenHeight - 8) {
+      for (size_t i = 0; i < count; ++i) set_cell(x + 8 * static_cast<int>(i), y, rows_of(i), colour);
+      return;
+    }
+    const uint64_t ink = 0x0101010101010101u * colour;
+    uint8_t* const start = &pixels_[index(x, y)];
+    for (int row = 0; row < 8; ++row) {
+      uint8_t* pixel = start + static_cast<size_t>(row) * kScreenWidth;
+      bool changed = false;
+      for (size_t i = 0; i < count; ++i, pixel += 8) {
+        const uint8_t bits = rows_of(i)[row];
+        if (bits == 0) continue;
+        const uint64_t mask = kGlyphMasks[bits];
+        uint64_t was = 0;
+        std::memcpy(&was, pixel, 8);
+        const uint64_t now = (was & ~mask) | (mask & ink);
+        if (now == was) continue;
+        std::memcpy(pixel, &now, 8);
+        changed = true;
+      }
+      if (changed) note_change(y + row, x, x + width - 1);
+    }
+  }
   // The pixels x1..x2 of row y (x1 <= x2, both on the screen) in one colour.
   void fill_span(int x1, int x2, int y, uint8_t colour) {
     uint8_t* first = &pixels_[index(x1, y)];

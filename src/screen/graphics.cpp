@@ -73,14 +73,11 @@ void Graphics::set_color(int colour) {
 
 void Graphics::out_text_xy(int x, int y, std::string_view text) {
   require_open();
-  const auto ink = static_cast<uint8_t>(colour_);
   const std::array<Glyph, 256>& cells = font();
-  for (const char c : text) {
-    const Glyph& cell = cells[static_cast<uint8_t>(c)];
-    static_assert(kCellSize == 8, "a glyph row is one byte");
-    frame_.set_cell(x, y, cell.data(), ink);
-    x += kCellSize;
-  }
+  static_assert(kCellSize == 8, "a glyph row is one byte");
+  frame_.set_cells(
+      x, y, text.size(), [&](size_t i) { return cells[static_cast<uint8_t>(text[i])].data(); },
+      static_cast<uint8_t>(colour_));
 }
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
