@@ -367,7 +367,11 @@ void SdlWindow::convert_rows(int top, int bottom, int first, int last) {
   for (int row = top; row <= bottom; ++row) {
     const uint8_t* from = frame_->row(row) + first;
     uint32_t* to = line_.data();
-    for (int i = 0; i < columns; ++i) to = std::fill_n(to, scale_, palette_[from[i]]);
+    if (scale_ == 1) {
+      for (int i = 0; i < columns; ++i) to[i] = palette_[from[i]];
+    } else {
+      for (int i = 0; i < columns; ++i) to = std::fill_n(to, scale_, palette_[from[i]]);
+    }
     for (int copy = 0; copy < scale_; ++copy) {
       const int y = origin_y_ + row * scale_ + copy;
       if (y >= surface_->h) break;
