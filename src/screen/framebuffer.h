@@ -29,7 +29,10 @@ class Framebuffer {
   };
 
   Framebuffer()
-      : pixels_(kScreenWidth * kScreenHeight, 0), row_generations_(kScreenHeight, 0), written_(kScreenHeight) {}
+      : pixels_(kScreenWidth * kScreenHeight, 0),
+        row_generations_(kScreenHeight, 0),
+        tile_generations_(kTileColumns * kTileRows, 0),
+        written_(kScreenHeight) {}
   uint8_t at(int x, int y) const { return pixels_[index(x, y)]; }
   // Pixels off the screen are clipped.
   void set(int x, int y, uint8_t colour) {
@@ -108,6 +111,21 @@ class Framebuffer {
   bool row_changed_since(int y, uint64_t generation) const {
     return row_generations_[static_cast<size_t>(y)] > generation;
   }
+  // Whether a pixel of x1..x2 by y1..y2 (on the screen, or clipped to it) may have taken a new
+  // colour after the generation: exact to the 8 x 8 tile, never false when one did.
+  bool area_changed_since(int x1, int y1, int x2, int y2, uint64_t generation) const {
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, kScreenWidth - 1);
+    y2 = std::min(y2, kScreenHeight - 1);
+    for (int row = y1 / kTile; row <= y2 / kTile; ++row) {
+      const uint64_t* tile = &tile_generations_[static_cast<size_t>(row * kTileColumns)];
+      for (int column = x1 / kTile; column <= x2 / kTile; ++column) {
+        if (tile[column] > generation) return true;
+      }
+    }
+    return false;
+  }
   // For the one display that follows the picture, which then compares only those: the rows
   // that took a new colour since the last call (or the start), and the columns of row y that
   // did since the last call for it, widened to whole glyph rows where text changed them.
@@ -141,6 +159,8 @@ class Framebuffer {
 
   void note_change(int y, int x1, int x2) {
     row_generations_[static_cast<size_t>(y)] = ++generation_;
+    uint64_t* tile = &tile_generations_[static_cast<size_t>(y / kTile * kTileColumns)];
+    for (int column = x1 / kTile; column <= x2 / kTile; ++column) tile[column] = generation_;
     written_[static_cast<size_t>(y)].widen(x1, x2);
     written_rows_.widen(y, y);
   }
@@ -149,6 +169,8 @@ class Framebuffer {
 
   std::vector<uint8_t> pixels_;
   std::vector<uint64_t> row_generations_;  // the generation of each row's last change
+  static constexpr int kTile = 8, kTileColumns = kScreenWidth / kTile, kTileRows = kScreenHeight / kTile;
+  std::vector<uint64_t> tile_generations_;  // the same for each 8 x 8 tile, row by row
   // What changed since last taken: the display's notes.
   mutable std::vector<Span> written_;
   mutable Span written_rows_;
