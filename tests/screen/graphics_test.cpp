@@ -194,6 +194,42 @@ TEST_F(GraphicsTest, WrittenRowsAndColumnsHoldEveryChange) {
   }
 }
 
+// Text drawn again where something else has drawn since is drawn again: the box holds the text
+// as the first drawing left it, however it was disturbed.
+TEST_F(GraphicsTest, TextDrawnAgainOverWhatChangedItIsWholeAgain) {
+  struct Disturbance {
+    const char* what;
+    std::function<void()> draw;
+  };
+  const Disturbance disturbances[] = {
+      {"a bar over its left half", [&] { fill(100, 50, 107, 57, 0); }},
+      {"blocks erasing it", [&] { graphics.set_color(0); graphics.out_text_xy(100, 50, "\xDB\xDB"); }},
+      {"the same text in another colour", [&] { graphics.set_color(14); graphics.out_text_xy(100, 50, "AB"); }},
+      {"one pixel of a line", [&] { graphics.set_color(3); graphics.line(101, 51, 101, 51); }},
+  };
+  for (const Disturbance& d : disturbances) {
+    fill(0, 0, 799, 599, 0);
+    graphics.set_color(15);
+    graphics.out_text_xy(100, 50, "AB");
+    ASSERT_GT(count(100, 50, 115, 57, 15), 0) << d.what << ": drawn on a cleared screen";
+    std::vector<uint8_t> drawn;
+    for (int y = 50; y < 58; ++y)
+      for (int x = 100; x < 116; ++x) drawn.push_back(frame.at(x, y));
+    d.draw();
+    graphics.set_color(15);
+    graphics.out_text_xy(100, 50, "AB");
+    size_t i = 0;
+    for (int y = 50; y < 58; ++y) {
+      for (int x = 100; x < 116; ++x, ++i) {
+        // Where the text has no pixel, what disturbed it stays.
+        if (drawn[i] == 15) {
+          EXPECT_EQ(frame.at(x, y), 15) << d.what << ": (" << x << "," << y << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(GraphicsTest, OnlyPixelsThatTakeANewColourCountAsChanges) {
   graphics.set_color(15);
   graphics.out_text_xy(5, 270, "<S>CAN ON");
