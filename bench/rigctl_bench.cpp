@@ -16,6 +16,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,6 +240,62 @@ Polling PollFlrig(uint16_t port, int clients, double seconds) {
   return PollClients(port, clients, seconds, exchange, 20);
 }
 
+// The floor under a door's cost on this machine: a process that does nothing but answer, one
+// epoll wait for all its sockets, one recv and one send a request (a fixed line for each line
+// asked). Accepts on `listener` until it is ended.
+[[noreturn]] void EchoFloor(int listener) {
+  const int set = epoll_create1(0);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = listener;
+  epoll_ctl(set, EPOLL_CTL_ADD, listener, &event);
+  const char kAnswer[] = "14195000\n";
+  for (;;) {
+    epoll_event ready[64];
+    const int n = epoll_wait(set, ready, 64, -1);
+    for (int i = 0; i < n; ++i) {
+      const int fd = ready[i].data.fd;
+      if (fd == listener) {
+        const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+        if (client < 0) continue;
+        const int one = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        event.data.fd = client;
+        epoll_ctl(set, EPOLL_CTL_ADD, client, &event);
+        continue;
+      }
+      char buf[512];
+      const ssize_t got = recv(fd, buf, sizeof buf, 0);
+      if (got <= 0) {
+        close(fd);
+        continue;
+      }
+      for (ssize_t j = 0; j < got; ++j) {
+        if (buf[j] == '\n') send(fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+      }
+    }
+  }
+}
+
+// The floor's process on a port of its own; its pid, -1 when it did not start.
+pid_t StartEchoFloor(uint16_t* port) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 64) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+    if (listener >= 0) close(listener);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  const pid_t pid = fork();
+  if (pid == 0) EchoFloor(listener);
+  close(listener);
+  return pid;
+}
+
 // What the console did over a span: its passes (from one status update to the next) and its share
 // of one core.
 struct Span {
@@ -355,17 +412,18 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   Sleep(2);  // a few passes first
 
-  auto measure = [&](const std::function<void()>& load) {
+  auto measure_pid = [&](pid_t pid, const std::function<void()>& load) {
     Span s{NowUs(), 0, 0, 0};
-    const double cpu0 = CpuNs(console);
-    const Sleeps sleeps0 = SleepCount(console);
+    const double cpu0 = CpuNs(pid);
+    const Sleeps sleeps0 = SleepCount(pid);
     load();
     s.end_us = NowUs();
-    s.cpu_percent = 100.0 * (CpuNs(console) - cpu0) / ((s.end_us - s.start_us) * 1000);
-    const Sleeps sleeps1 = SleepCount(console);
+    s.cpu_percent = 100.0 * (CpuNs(pid) - cpu0) / ((s.end_us - s.start_us) * 1000);
+    const Sleeps sleeps1 = SleepCount(pid);
     s.sleeps = sleeps1.main + sleeps1.others - sleeps0.main - sleeps0.others;
     return s;
   };
+  auto measure = [&](const std::function<void()>& load) { return measure_pid(console, load); };
   const Span idle = measure([&] { Sleep(seconds); });
   Polling one, twenty;
   const Span with_one = measure([&] { one = Poll(port, 1, seconds, commands, rate); });
@@ -373,6 +431,17 @@ int main(int argc, char** argv) {
   Polling flrig_one, flrig_many;
   const Span flrig_with_one = measure([&] { flrig_one = PollFlrig(flrig_port, 1, seconds); });
   const Span flrig_with_many = measure([&] { flrig_many = PollFlrig(flrig_port, many, seconds); });
+  // The floor, asked as the console's door was, while the console goes on monitoring.
+  uint16_t floor_port = 0;
+  const pid_t floor = StartEchoFloor(&floor_port);
+  Polling floor_many;
+  Span floor_span{};
+  if (floor > 0) {
+    Sleep(0.2);
+    floor_span = measure_pid(floor, [&] { floor_many = Poll(floor_port, many, seconds, commands, rate); });
+    kill(floor, SIGTERM);
+    waitpid(floor, nullptr, 0);
+  }
 
   // Writes at moments spread over the console's pass, each to a frequency of its own.
   struct Write {
@@ -465,6 +534,13 @@ int main(int argc, char** argv) {
       Fixed(per_request(with_many, twenty, true), 1, " us"));
   row("  wakes an answered request, over none's", "", Fixed(per_request(with_one, one, false), 2),
       Fixed(per_request(with_many, twenty, false), 2));
+  // The floor sleeps for good with no client: all its processor time is the requests'.
+  const double floor_requests = static_cast<double>(floor_many.latencies_us.size());
+  const double floor_s = (floor_span.end_us - floor_span.start_us) / 1e6;
+  row("  the floor: an epoll echo loop, CPU a request", "",
+      "", Fixed(floor_span.cpu_percent / 100 * floor_s * 1e6 / floor_requests, 1, " us"));
+  row("    its wakes a request; requests answered", "", "",
+      Fixed(floor_span.sleeps / floor_requests, 2) + "; " + answered(floor_many));
   std::printf("\n");
   row("flrig door: rig.get_vfo, 20 a second", "", "1 client", many_label);
   row("read latency, median", "", Fixed(Quantile(flrig_one.latencies_us, 0.5) / 1000, 3, " ms"),
@@ -490,6 +566,8 @@ int main(int argc, char** argv) {
               Fixed(Quantile(answers, 0.5) / 1000, 3, " ms").c_str());
   std::printf(
       "\n  Reads: every client sends %s in turn %g times a second, each answer awaited.\n"
+      "  The floor is a process that only answers, asked as the door was: one epoll wait for all its\n"
+      "  sockets, one recv and one send a request; what a door a request costs at the least here.\n"
       "  The write's time ends when mpsim has the command's last byte (the UART paces its five bytes).\n"
       "  Console exit code: %s. Load average before: %s, after: %s (%u processors)\n",
       command_list.c_str(), rate, console_code ? std::to_string(*console_code).c_str() : "killed",

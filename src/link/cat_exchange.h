@@ -63,8 +63,9 @@ class CatExchange {
   // While the console does not poll, a command that waits for the line probes a radio out of
   // step at most this often.
   static constexpr uint64_t kSharedProbeEveryUs = 1'000'000;
-  // A reply is looked for this long after it is due: the far end's own lateness in sending it.
-  static constexpr uint64_t kPredictMarginUs = 500;
+  // A reply is looked for this long after it is due: the far end's own lateness in sending it
+  // and the host's in handing it on. A reply later than that is followed byte by byte.
+  static constexpr uint64_t kPredictMarginUs = 300;
   // A reply is confirmed when no byte has followed it for one of its byte intervals and this.
   static constexpr uint64_t kConfirmMarginUs = 5'000;
   // The exchange's own notice stays at least this long after the last failure.

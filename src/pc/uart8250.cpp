@@ -25,11 +25,11 @@ LineSettings Uart8250::settings() const {
 }
 
 void Uart8250::advance_transmitter() {
-  const uint64_t now = clock_.now_us();
-  if (thr_ && now >= shift_busy_until_us_) {
+  if (thr_ && clock_.now_us() >= shift_busy_until_us_) {
     // The held byte moves into the shift register; THR is empty again.
     const uint64_t start = shift_busy_until_us_;
     line_.transmit(*thr_);
+    unflushed_ = true;
     thr_.reset();
     shift_busy_until_us_ = start + settings().char_time_us();
     thre_interrupt_ = true;
@@ -56,8 +56,12 @@ void Uart8250::update_irq() {
 
 void Uart8250::update() {
   advance_transmitter();
-  // The transmitter has gone quiet: the line need hold nothing back any longer.
-  if (!thr_ && clock_.now_us() >= shift_busy_until_us_) line_.flush();
+  // The transmitter has gone quiet: the line need hold nothing back any longer. An idle
+  // transmitter does not read the clock.
+  if (unflushed_ && !thr_ && clock_.now_us() >= shift_busy_until_us_) {
+    unflushed_ = false;
+    line_.flush();
+  }
   latch_received();
   update_irq();
 }
@@ -125,6 +129,7 @@ void Uart8250::write(uint16_t offset, uint8_t value) {
         if (!thr_ && now >= shift_busy_until_us_) {
           // Shift register idle: the byte goes straight on, THR is empty again at once.
           line_.transmit(value);
+          unflushed_ = true;
           shift_busy_until_us_ = now + settings().char_time_us();
           thre_interrupt_ = true;
         } else {

@@ -57,6 +57,7 @@ class Uart8250 final : public IoDevice {
   bool temt_watched_ = false;      // the last LSR read found THR empty but the shift register busy
   bool thre_interrupt_ = false;    // cleared by an IIR read that reports it, or a THR write
   bool driving_irq_ = false;       // OUT2 was set at the last update of the line
+  bool unflushed_ = false;         // bytes went to the line since the transmitter last went quiet
 };
 
 }  // namespace pc

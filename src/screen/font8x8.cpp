@@ -148,9 +148,13 @@ std::array<Glyph, 256> make_font() {
 
 }  // namespace
 
+const std::array<Glyph, 256>& font() {
+  static const std::array<Glyph, 256> table = make_font();
+  return table;
+}
+
 const Glyph& glyph(uint8_t code) {
-  static const std::array<Glyph, 256> font = make_font();
-  return font[code];
+  return font()[code];
 }
 
 }  // namespace screen

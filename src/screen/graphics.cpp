@@ -74,12 +74,19 @@ void Graphics::set_color(int colour) {
 void Graphics::out_text_xy(int x, int y, std::string_view text) {
   require_open();
   const auto ink = static_cast<uint8_t>(colour_);
-  for (const char c : text) {
-    const Glyph& cell = glyph(static_cast<uint8_t>(c));
-    static_assert(kCellSize == 8, "a glyph row is one byte");
-    frame_.set_cell(x, y, cell.data(), ink);
-    x += kCellSize;
-  }
+  // Its cells' pixels as the last drawing of the same text here left them: drawing it again
+  // would set them to the colour they have.
+  const int right = x + kCellSize * static_cast<int>(text.size()) - 1;
+  const auto [place, first] = drawn_.try_emplace(Place{x, y, ink});
+  DrawnText& drawn = place->second;
+  if (!first && drawn.text == text && !frame_.area_changed_since(x, y, right, y + kCellSize - 1, drawn.generation))
+    return;
+  const std::array<Glyph, 256>& cells = font();
+  static_assert(kCellSize == 8, "a glyph row is one byte");
+  frame_.set_cells(
+      x, y, text.size(), [&](size_t i) { return cells[static_cast<uint8_t>(text[i])].data(); }, ink);
+  drawn.text.assign(text);
+  drawn.generation = frame_.generation();
 }
 
 void Graphics::line(int x1, int y1, int x2, int y2) {

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "screen/display.h"
@@ -52,6 +53,23 @@ class Graphics {
   void require_open();
   void draw_line(int x1, int y1, int x2, int y2);
 
+  // The last text drawn at a place in a colour, and the framebuffer's generation just after.
+  struct DrawnText {
+    std::string text;
+    uint64_t generation = 0;
+  };
+  struct Place {
+    int x, y;
+    uint8_t colour;
+    bool operator==(const Place&) const = default;
+  };
+  struct PlaceHash {
+    size_t operator()(const Place& p) const {
+      return std::hash<uint64_t>{}(uint64_t{static_cast<uint32_t>(p.x)} << 32 ^ static_cast<uint32_t>(p.y)) ^
+             (size_t{p.colour} << 1);
+    }
+  };
+
   ExitHook exit_;
   TextConsole& console_;
   Display& display_;
@@ -62,6 +80,8 @@ class Graphics {
   int colour_ = 15;
   FillPattern fill_pattern_ = FillPattern::Solid;
   int fill_colour_ = 15;
+  // Text drawn again where it stands untouched, in its colour, changes nothing: it is not drawn.
+  std::unordered_map<Place, DrawnText, PlaceHash> drawn_;
 };
 
 }  // namespace screen

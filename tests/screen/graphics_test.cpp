@@ -147,6 +147,89 @@ std::set<int> ChangedRows(const Framebuffer& frame, uint64_t since) {
   return rows;
 }
 
+// Every pixel that takes a new colour lies in the rows and columns the framebuffer notes for the
+// display, which compares only those; a draw that changes nothing notes nothing, and a note is
+// taken once.
+TEST_F(GraphicsTest, WrittenRowsAndColumnsHoldEveryChange) {
+  graphics.set_color(15);
+  graphics.out_text_xy(300, 200, "held");
+  for (int y = 0; y < screen::kScreenHeight; ++y) frame.take_written_columns(y);
+  frame.take_written_rows();
+  struct Draw {
+    const char* what;
+    std::function<void()> draw;
+    bool changes;
+  };
+  const Draw draws[] = {
+      {"text", [&] { graphics.out_text_xy(100, 50, "AB"); }, true},
+      {"the same text again", [&] { graphics.out_text_xy(100, 50, "AB"); }, false},
+      {"text in another colour over it", [&] { graphics.set_color(4); graphics.out_text_xy(100, 50, "AB"); }, true},
+      {"text off the right and bottom edges", [&] { graphics.out_text_xy(780, 596, "WXYZ"); }, true},
+      {"text off the left edge", [&] { graphics.out_text_xy(-12, 80, "MN"); }, true},
+      {"a bar", [&] { fill(150, 305, 220, 315, 1); }, true},
+      {"a shorter bar over it", [&] { fill(150, 305, 180, 315, 2); }, true},
+      {"a pixel of a line", [&] { graphics.line(10, 400, 10, 400); }, true},
+      {"blocks erasing text", [&] { graphics.set_color(0); graphics.out_text_xy(300, 200, "\xDB\xDB\xDB\xDB"); }, true},
+  };
+  for (const Draw& d : draws) {
+    const std::vector<uint8_t> before = frame.pixels();
+    d.draw();
+    const Framebuffer::Span rows = frame.take_written_rows();
+    bool any = false;
+    for (int y = 0; y < screen::kScreenHeight; ++y) {
+      const Framebuffer::Span columns = frame.take_written_columns(y);
+      for (int x = 0; x < screen::kScreenWidth; ++x) {
+        if (before[static_cast<size_t>(y * screen::kScreenWidth + x)] == frame.at(x, y)) continue;
+        any = true;
+        EXPECT_TRUE(y >= rows.first && y <= rows.last) << d.what << ": row " << y;
+        EXPECT_TRUE(x >= columns.first && x <= columns.last) << d.what << ": (" << x << "," << y << ")";
+      }
+      if (!d.changes) {
+        EXPECT_FALSE(columns.any()) << d.what << ": row " << y;
+      }
+    }
+    EXPECT_EQ(any, d.changes) << d.what;
+    EXPECT_EQ(rows.any(), d.changes) << d.what;
+    EXPECT_FALSE(frame.take_written_rows().any()) << d.what << ": taken twice";
+  }
+}
+
+// Text drawn again where something else has drawn since is drawn again: the box holds the text
+// as the first drawing left it, however it was disturbed.
+TEST_F(GraphicsTest, TextDrawnAgainOverWhatChangedItIsWholeAgain) {
+  struct Disturbance {
+    const char* what;
+    std::function<void()> draw;
+  };
+  const Disturbance disturbances[] = {
+      {"a bar over its left half", [&] { fill(100, 50, 107, 57, 0); }},
+      {"blocks erasing it", [&] { graphics.set_color(0); graphics.out_text_xy(100, 50, "\xDB\xDB"); }},
+      {"the same text in another colour", [&] { graphics.set_color(14); graphics.out_text_xy(100, 50, "AB"); }},
+      {"one pixel of a line", [&] { graphics.set_color(3); graphics.line(101, 51, 101, 51); }},
+  };
+  for (const Disturbance& d : disturbances) {
+    fill(0, 0, 799, 599, 0);
+    graphics.set_color(15);
+    graphics.out_text_xy(100, 50, "AB");
+    ASSERT_GT(count(100, 50, 115, 57, 15), 0) << d.what << ": drawn on a cleared screen";
+    std::vector<uint8_t> drawn;
+    for (int y = 50; y < 58; ++y)
+      for (int x = 100; x < 116; ++x) drawn.push_back(frame.at(x, y));
+    d.draw();
+    graphics.set_color(15);
+    graphics.out_text_xy(100, 50, "AB");
+    size_t i = 0;
+    for (int y = 50; y < 58; ++y) {
+      for (int x = 100; x < 116; ++x, ++i) {
+        // Where the text has no pixel, what disturbed it stays.
+        if (drawn[i] == 15) {
+          EXPECT_EQ(frame.at(x, y), 15) << d.what << ": (" << x << "," << y << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(GraphicsTest, OnlyPixelsThatTakeANewColourCountAsChanges) {
   graphics.set_color(15);
   graphics.out_text_xy(5, 270, "<S>CAN ON");

@@ -144,6 +144,7 @@ void TermiosLine::close() {
   lost_ = false;
   reports_.clear();
   received_.clear();
+  received_at_ = 0;
   open_ = false;
 }
 
@@ -169,21 +170,27 @@ void TermiosLine::transmit(uint8_t byte) {
 
 void TermiosLine::flush() {
   if (outgoing_.empty()) return;
-  const std::vector<uint8_t> bytes = std::exchange(outgoing_, {});
-  if (fd_ < 0 || lost_) return;
+  if (fd_ < 0 || lost_) {
+    outgoing_.clear();
+    return;
+  }
   // What a full output buffer (EAGAIN) does not take is dropped: the line runs no faster than
-  // its rate.
+  // its rate. The buffer keeps its room for the next command.
   ssize_t n = 0;
   do {
-    n = ::write(fd_, bytes.data(), bytes.size());
+    n = ::write(fd_, outgoing_.data(), outgoing_.size());
   } while (n < 0 && errno == EINTR);
+  outgoing_.clear();
   if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) detach_lost();
 }
 
 std::optional<uint8_t> TermiosLine::receive() {
-  if (received_.empty()) return std::nullopt;
-  const uint8_t byte = received_.front();
-  received_.pop_front();
+  if (received_at_ == received_.size()) return std::nullopt;
+  const uint8_t byte = received_[received_at_++];
+  if (received_at_ == received_.size()) {
+    received_.clear();  // taken up: the room stays for the next reply
+    received_at_ = 0;
+  }
   return byte;
 }
 
@@ -240,6 +247,8 @@ void TermiosLine::read_input() {
     for (;;) {
       const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
       if (n > 0) {
+        received_.erase(received_.begin(), received_.begin() + ptrdiff_t(received_at_));
+        received_at_ = 0;
         const size_t room = kIncomingLimit - std::min(kIncomingLimit, received_.size());
         const ssize_t kept = std::min<ssize_t>(n, ssize_t(room));
         received_.insert(received_.end(), buffer.begin(), buffer.begin() + kept);

@@ -2,7 +2,6 @@
 #include <termios.h>
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,7 +78,8 @@ class TermiosLine final : public pc::SerialLine {
   HostClock* clock_;
 
   bool open_ = false;
-  std::deque<uint8_t> received_;
+  std::vector<uint8_t> received_;  // from received_at_ on, not yet taken by the UART
+  size_t received_at_ = 0;
   std::vector<uint8_t> outgoing_;  // transmitted, not yet written
 
   int fd_ = -1;

@@ -60,12 +60,14 @@ pc::Outcome SdlWindow::open(const screen::Framebuffer& frame) {
     trace_ = std::fopen(path, "w");
   shown_.assign(frame.pixels().size(), 0);
   changes_.assign(kHeight, RowChange{});
+  noted_rows_ = {};
   changed_rows_ = 0;
   changed_pixels_ = 0;
   compared_generation_ = frame.generation();
   repaint_ = reshow_ = true;  // the first picture goes out at once
   changed_at_us_ = pc::kNever;
   took_events_ = connection_ready_ = false;
+  events_waiting_ = true;
   flush_due_ = true;
   follow_up_us_ = pc::kNever;
   last_pump_us_ = clock_.now_us();
@@ -139,12 +141,15 @@ void SdlWindow::poll() {
     follow_up_us_ = pc::kNever;
     SDL_PumpEvents();
     flush_due_ = true;  // handling events may have left requests in Xlib's buffer
+    events_waiting_ = true;
   }
-  take_events(now);
+  // SDL's queue fills at a pump; what its own threads put there is taken at the next one.
+  if (events_waiting_) take_events(now);
   if (frame_) end_if_lost();
 }
 
 void SdlWindow::take_events(uint64_t now_us) {
+  events_waiting_ = false;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (event.type != SDL_SYSWMEVENT) {  // the X server's own events ask for no further look
@@ -193,7 +198,11 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
     took_events_ = false;
     return now_us;
   }
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x11_.events_queued()) return now_us;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    events_waiting_ = true;
+    return now_us;
+  }
+  if (x11_.events_queued()) return now_us;
 
   uint64_t until = deadline_us;
   note_changes();
@@ -219,39 +228,43 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
 void SdlWindow::note_changes() {
   const uint64_t generation = frame_->generation();
   if (generation == compared_generation_) return;
-  for (int y = 0; y < kHeight; ++y) {
+  const screen::Framebuffer::Span rows = frame_->take_written_rows();
+  for (int y = rows.first; y <= rows.last; ++y) {
     if (!frame_->row_changed_since(y, compared_generation_)) continue;
     RowChange& noted = changes_[static_cast<size_t>(y)];
+    // The row differs from the window only where it did at the last look, or where it was
+    // written since.
+    const screen::Framebuffer::Span written = frame_->take_written_columns(y);
+    const int first = noted.any() ? std::min(noted.first, written.first) : written.first;
+    const int last = noted.any() ? std::max(noted.last, written.last) : written.last;
     const RowChange change =
-        differing_columns(frame_->row(y), shown_.data() + static_cast<size_t>(y) * kWidth);
+        first > last ? RowChange{}
+                     : differing_columns(frame_->row(y), shown_.data() + static_cast<size_t>(y) * kWidth, first, last);
     changed_rows_ += int{change.any()} - int{noted.any()};
+    if (change.any()) noted_rows_.widen(y, y);
     changed_pixels_ = changed_pixels_ + change.width() - noted.width();
     noted = change;
   }
   compared_generation_ = generation;
 }
 
-// The first and last columns where two rows differ, eight pixels at a time. Most rows noted
-// were drawn again as they were (a field erased and its text put back): one compare finds that.
-SdlWindow::RowChange SdlWindow::differing_columns(const uint8_t* a, const uint8_t* b) {
-  if (std::memcmp(a, b, kWidth) == 0) return {};
-  constexpr int kWord = 8, kWords = kWidth / kWord;
-  static_assert(kWidth % kWord == 0);
-  auto word_differs = [&](int w) {
+// The first and last columns where two rows differ within first..last, eight pixels at a time.
+// Most rows noted were drawn again as they were (a field erased and its text put back): one
+// compare finds that.
+SdlWindow::RowChange SdlWindow::differing_columns(const uint8_t* a, const uint8_t* b, int first, int last) {
+  if (std::memcmp(a + first, b + first, static_cast<size_t>(last - first + 1)) == 0) return {};
+  constexpr int kWord = 8;
+  auto word_differs = [&](int at) {
     uint64_t x = 0, y = 0;
-    std::memcpy(&x, a + w * kWord, kWord);
-    std::memcpy(&y, b + w * kWord, kWord);
+    std::memcpy(&x, a + at, kWord);
+    std::memcpy(&y, b + at, kWord);
     return x != y;
   };
-  int first = 0;
-  while (first < kWords && !word_differs(first)) ++first;
-  if (first == kWords) return {};
-  int last = kWords - 1;
-  while (!word_differs(last)) --last;
-  RowChange change{first * kWord, last * kWord + kWord - 1};
-  while (a[change.first] == b[change.first]) ++change.first;
-  while (a[change.last] == b[change.last]) --change.last;
-  return change;
+  while (last - first + 1 >= kWord && !word_differs(first)) first += kWord;
+  while (a[first] == b[first]) ++first;
+  while (last - first + 1 >= kWord && !word_differs(last - kWord + 1)) last -= kWord;
+  while (a[last] == b[last]) --last;
+  return {first, last};
 }
 
 bool SdlWindow::present_now(uint64_t now_us, uint64_t deadline_us) const {
@@ -283,11 +296,11 @@ void SdlWindow::present(uint64_t now_us) {
     convert_rows(0, kHeight - 1, 0, kWidth - 1);
   } else {
     // Each run of changed rows is one rectangle, as wide as its widest change.
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = noted_rows_.first; y <= noted_rows_.last; ++y) {
       if (!changes_[static_cast<size_t>(y)].any()) continue;
       const int top = y;
       int first = kWidth, last = -1;
-      for (; y < kHeight && changes_[static_cast<size_t>(y)].any(); ++y) {
+      for (; y <= noted_rows_.last && changes_[static_cast<size_t>(y)].any(); ++y) {
         first = std::min(first, changes_[static_cast<size_t>(y)].first);
         last = std::max(last, changes_[static_cast<size_t>(y)].last);
       }
@@ -311,7 +324,9 @@ void SdlWindow::present(uint64_t now_us) {
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), count);
   }
   trace();
-  std::fill(changes_.begin(), changes_.end(), RowChange{});
+  if (noted_rows_.any())
+    std::fill(changes_.begin() + noted_rows_.first, changes_.begin() + noted_rows_.last + 1, RowChange{});
+  noted_rows_ = {};
   changed_rows_ = 0;
   changed_pixels_ = 0;
   repaint_ = reshow_ = false;
@@ -352,7 +367,11 @@ void SdlWindow::convert_rows(int top, int bottom, int first, int last) {
   for (int row = top; row <= bottom; ++row) {
     const uint8_t* from = frame_->row(row) + first;
     uint32_t* to = line_.data();
-    for (int i = 0; i < columns; ++i) to = std::fill_n(to, scale_, palette_[from[i]]);
+    if (scale_ == 1) {
+      for (int i = 0; i < columns; ++i) to[i] = palette_[from[i]];
+    } else {
+      for (int i = 0; i < columns; ++i) to = std::fill_n(to, scale_, palette_[from[i]]);
+    }
     for (int copy = 0; copy < scale_; ++copy) {
       const int y = origin_y_ + row * scale_ + copy;
       if (y >= surface_->h) break;

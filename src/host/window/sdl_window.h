@@ -78,7 +78,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   void end_if_lost();
   // Compares the rows written since the last look with what the window shows.
   void note_changes();
-  static RowChange differing_columns(const uint8_t* a, const uint8_t* b);
+  static RowChange differing_columns(const uint8_t* a, const uint8_t* b, int first, int last);
   bool present_due() const { return repaint_ || reshow_ || changed_rows_ > 0; }
   // Whether a present due goes out in this wait rather than a later one.
   bool present_now(uint64_t now_us, uint64_t deadline_us) const;
@@ -108,6 +108,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
   std::vector<uint8_t> shown_;
   std::vector<RowChange> changes_;
   int changed_rows_ = 0;
+  screen::Framebuffer::Span noted_rows_;  // holds every row with a change noted
   uint64_t changed_pixels_ = 0;  // the widths of the changes, summed
   uint64_t compared_generation_ = 0;
   bool repaint_ = true;                  // the surface is new: convert everything
@@ -122,6 +123,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
 
   bool connection_ready_ = false;  // the wait saw input on the display connection
   bool took_events_ = false;       // poll took events in since the last wait
+  bool events_waiting_ = true;     // SDL's queue may hold events: pumped since the last look at it
   bool flush_due_ = false;         // requests may wait in Xlib's buffer (a present sends its own)
   uint64_t last_pump_us_ = 0;
   uint64_t follow_up_us_ = pc::kNever;
