@@ -48,15 +48,25 @@ void put_row_changes(std::string& out, int y, const uint8_t* was, const uint8_t*
 
 }  // namespace
 
+std::vector<uint8_t> Frame::pixels() const {
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(kW) * kH);
+  for (const auto& row : rows) out.insert(out.end(), row->begin(), row->end());
+  return out;
+}
+
 Frame copy_frame(const screen::Framebuffer& frame, const Frame* previous) {
   Frame copy;
   copy.generation = frame.generation();
-  copy.pixels = frame.pixels();
-  copy.row_generations.resize(kH);
+  copy.rows.reserve(kH);
   for (int y = 0; y < kH; ++y) {
-    const bool changed = !previous || frame.row_changed_since(y, previous->generation);
-    copy.row_generations[static_cast<size_t>(y)] =
-        changed ? frame.generation() : previous->row_generations[static_cast<size_t>(y)];
+    if (previous && !frame.row_changed_since(y, previous->generation)) {
+      copy.rows.push_back(previous->rows[static_cast<size_t>(y)]);
+      continue;
+    }
+    auto row = std::make_shared<Row>();
+    std::memcpy(row->data(), frame.row(y), kW);
+    copy.rows.push_back(std::move(row));
   }
   return copy;
 }
@@ -64,17 +74,17 @@ Frame copy_frame(const screen::Framebuffer& frame, const Frame* previous) {
 std::string whole_picture(const Frame& frame) {
   std::string out(1, static_cast<char>(kPictureMessage));
   out.reserve(1 + kH * (kSpanHead + kW));
-  for (int y = 0; y < kH; ++y) put_span(out, y, 0, frame.pixels.data() + static_cast<size_t>(y) * kW, kW);
+  for (int y = 0; y < kH; ++y) put_span(out, y, 0, frame.rows[static_cast<size_t>(y)]->data(), kW);
   return out;
 }
 
 std::string changed_picture(const Frame& from, const Frame& to) {
   std::string out(1, static_cast<char>(kPictureMessage));
   for (int y = 0; y < kH; ++y) {
-    if (to.row_generations[static_cast<size_t>(y)] <= from.generation) continue;
-    const size_t at = static_cast<size_t>(y) * kW;
-    if (std::memcmp(from.pixels.data() + at, to.pixels.data() + at, kW) == 0) continue;
-    put_row_changes(out, y, from.pixels.data() + at, to.pixels.data() + at);
+    const Row& was = *from.rows[static_cast<size_t>(y)];
+    const Row& now = *to.rows[static_cast<size_t>(y)];
+    if (&was == &now || was == now) continue;
+    put_row_changes(out, y, was.data(), now.data());
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,17 +10,19 @@
 
 namespace web {
 
-// A copy of the framebuffer as the viewers are sent it. Each row carries the generation of the
-// last change it holds, so that what changed between two copies is found row by row without
-// comparing the whole screen.
+// A copy of the framebuffer as the viewers are sent it. Its rows are shared with the copy
+// before it where they did not change: a copy costs what changed, and a row that is the same
+// object in two copies is the same without a look at its pixels.
+using Row = std::array<uint8_t, screen::kScreenWidth>;
 struct Frame {
-  uint64_t generation = 0;
-  std::vector<uint8_t> pixels;            // kScreenWidth x kScreenHeight palette indices
-  std::vector<uint64_t> row_generations;  // one a row
+  uint64_t generation = 0;  // the framebuffer's when copied
+  std::vector<std::shared_ptr<const Row>> rows;
+
+  std::vector<uint8_t> pixels() const;  // kScreenWidth x kScreenHeight, row by row
 };
 
-// The framebuffer now; `previous` (the last copy, or null) lends the generations of the rows
-// that did not change since.
+// The framebuffer now; `previous` (the last copy, or null) lends the rows that did not change
+// since.
 Frame copy_frame(const screen::Framebuffer& frame, const Frame* previous);
 
 // A picture message: byte 0 the kind, then spans, each u16 y, u16 x, u16 n (little-endian)

@@ -163,10 +163,10 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   EXPECT_EQ(hello["notice"], "no reply from radio");
   EXPECT_EQ(hello["history"], json::parse("[[" + std::to_string(t) + ",96,0,null,3]]"));
   bool binary = false;
-  std::vector<uint8_t> seen(first->pixels.size(), 0xEE);
+  std::vector<uint8_t> seen(first->pixels().size(), 0xEE);
   ASSERT_TRUE(web::apply_picture(viewer.read(&binary), seen));
   EXPECT_TRUE(binary);
-  EXPECT_EQ(seen, first->pixels);
+  EXPECT_EQ(seen, first->pixels());
 
   fb.set(10, 20, 9);
   fb.fill_span(100, 500, 599, 3);
@@ -175,7 +175,7 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   const std::string changes = viewer.read(&binary);
   EXPECT_LT(changes.size(), 500u);
   ASSERT_TRUE(web::apply_picture(changes, seen));
-  EXPECT_EQ(seen, second->pixels);
+  EXPECT_EQ(seen, second->pixels());
 
   server_->publish_notice("");
   EXPECT_EQ(viewer.read_json(), json::parse(R"({"type":"notice","text":""})"));
@@ -201,9 +201,9 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   Viewer browser(port_, /*deflate=*/true);
   EXPECT_TRUE(browser.deflated());
   EXPECT_EQ(browser.read_json()["type"], "hello");
-  std::vector<uint8_t> inflated(first->pixels.size(), 0xEE);
+  std::vector<uint8_t> inflated(first->pixels().size(), 0xEE);
   ASSERT_TRUE(web::apply_picture(browser.read(), inflated));
-  EXPECT_EQ(inflated, second->pixels);
+  EXPECT_EQ(inflated, second->pixels());
 
   // A message past 256 bytes ends that viewer, not the other.
   viewer.write_text(R"({"type":"key","key":")" + std::string(300, 'x') + "\"}");

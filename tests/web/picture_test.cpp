@@ -27,9 +27,9 @@ TEST(WebPicture, ChangesBetweenTwoCopiesBringTheOlderToTheNewer) {
   fb.set(3, 10, 3);
   const web::Frame second = web::copy_frame(fb, &first);
 
-  std::vector<uint8_t> seen = first.pixels;
+  std::vector<uint8_t> seen = first.pixels();
   ASSERT_TRUE(web::apply_picture(web::changed_picture(first, second), seen));
-  EXPECT_EQ(seen, second.pixels);
+  EXPECT_EQ(seen, second.pixels());
 
   // A third copy from the second: the viewer that has the first is brought up in one message.
   std::mt19937 random(7);
@@ -37,13 +37,13 @@ TEST(WebPicture, ChangesBetweenTwoCopiesBringTheOlderToTheNewer) {
     fb.set(static_cast<int>(random() % kScreenWidth), static_cast<int>(random() % kScreenHeight),
            static_cast<uint8_t>(random()));
   const web::Frame third = web::copy_frame(fb, &second);
-  seen = first.pixels;
+  seen = first.pixels();
   ASSERT_TRUE(web::apply_picture(web::changed_picture(first, third), seen));
-  EXPECT_EQ(seen, third.pixels);
+  EXPECT_EQ(seen, third.pixels());
 
-  std::vector<uint8_t> whole(first.pixels.size(), 0xEE);
+  std::vector<uint8_t> whole(first.pixels().size(), 0xEE);
   ASSERT_TRUE(web::apply_picture(web::whole_picture(third), whole));
-  EXPECT_EQ(whole, third.pixels);
+  EXPECT_EQ(whole, third.pixels());
 }
 
 TEST(WebPicture, SpansAreLittleEndianAndCloseRunsShareOne) {

@@ -82,6 +82,8 @@ struct WebServer::Core {
   std::thread thread;
 
   void take_incoming();
+  // The radio as the main flow last handed it over (it posts no wake for it).
+  std::shared_ptr<const web::RadioState> latest_radio();
   void accept();
   void push_key(const screen::HostKey& key);
   void want_frame();

@@ -115,7 +115,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void radio() {
     static const web::RadioState kNothingYet{};
-    const web::RadioState& state = core_.radio ? *core_.radio : kNothingYet;
+    const std::shared_ptr<const web::RadioState> radio = core_.latest_radio();
+    const web::RadioState& state = radio ? *radio : kNothingYet;
     Response& r =
         start(http::status::ok, web::radio_json(state, core_.notice, core_.clock.now_us(), unix_ms()));
     r.set(http::field::content_type, "application/json");

@@ -73,10 +73,10 @@ void WebServer::publish_frame(std::shared_ptr<const web::Frame> frame) {
   wake_server();
 }
 
+// No wake: the radio is read only when a request asks for it.
 void WebServer::publish_radio(std::shared_ptr<const web::RadioState> radio) {
   const std::lock_guard lock(core_->mutex);
   core_->incoming.radio = std::move(radio);
-  wake_server();
 }
 
 void WebServer::publish_notice(std::string notice) {
@@ -134,6 +134,12 @@ void WebServer::Core::take_incoming() {
     changes_.clear();
     for (ViewerLink* v : viewers) v->picture_changed();
   }
+}
+
+std::shared_ptr<const web::RadioState> WebServer::Core::latest_radio() {
+  const std::lock_guard lock(mutex);
+  if (incoming.radio) radio = std::move(incoming.radio);
+  return radio;
 }
 
 void WebServer::Core::accept() {
