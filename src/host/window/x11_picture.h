@@ -5,10 +5,8 @@ namespace host {
 
 // Sends rectangles of an SDL window's own pixels to its X server without waiting for the server
 // to have drawn them: one request a rectangle, no round trip, so that presenting costs the
-// program no sleep of its own. On a server of this machine the rectangles are copied into a
-// segment of memory both see and the requests carry no pixels; elsewhere the pixels go in the
-// requests. Unattached when the window is not on X; put() refuses pixels not in the window's
-// own format, which the window then presents through SDL.
+// program no sleep of its own. Unattached when the window is not on X; put() refuses pixels not
+// in the window's own format, which the window then presents through SDL.
 class X11Picture {
  public:
   X11Picture() = default;
@@ -25,17 +23,14 @@ class X11Picture {
 
  private:
   bool fit(const SDL_Surface& surface);
-  bool share(const SDL_Surface& surface);
   void drop_image();
 
   void* display_ = nullptr;  // Xlib's Display
   unsigned long window_ = 0;
   void* visual_ = nullptr;  // the window's Visual
   int depth_ = 0;
-  void* gc_ = nullptr;       // Xlib's GC; set while attached
-  void* image_ = nullptr;    // an XImage over the surface's pixels (not its own) or over the segment
-  void* segment_ = nullptr;  // XShmSegmentInfo while image_ is over the segment
-  bool can_share_ = false;   // the server is on this machine and has shared memory
+  void* gc_ = nullptr;     // Xlib's GC; set while attached
+  void* image_ = nullptr;  // an XImage over the surface's pixels, which it does not own
 };
 
 }  // namespace host
