@@ -149,6 +149,12 @@ inline std::string Fixed(double v, int decimals, const char* unit = "") {
   return text;
 }
 
+// A fresh folder for a run's work files, /tmp/NAME-XXXXXX; empty when none can be made.
+inline std::string MakeWorkDir(const std::string& name) {
+  std::string path = "/tmp/" + name + "-XXXXXX";
+  return mkdtemp(path.data()) ? path : std::string();
+}
+
 inline std::string LoadAverage() {
   std::istringstream in(ReadFile("/proc/loadavg"));
   std::string a, b, c;

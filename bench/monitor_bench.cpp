@@ -219,9 +219,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  char dir_template[] = "/tmp/monitor-bench-XXXXXX";
-  if (!mkdtemp(dir_template)) return 2;
-  const std::string work = dir_template;
+  const std::string work = MakeWorkDir("monitor-bench");
+  if (work.empty()) return 2;
   const std::string load_before = LoadAverage();
   std::printf(
       "monitor_bench: %s, the lean loop and rigctl at once, each on its own mpsim (paced, latency 0), "

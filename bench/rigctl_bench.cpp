@@ -342,9 +342,8 @@ int main(int argc, char** argv) {
                  "[--mpsim PATH] [--keep yes]\n");
     return 2;
   }
-  char dir_template[] = "/tmp/rigctl-bench-XXXXXX";
-  if (!mkdtemp(dir_template)) return 2;
-  const std::string work = dir_template;
+  const std::string work = MakeWorkDir("rigctl-bench");
+  if (work.empty()) return 2;
   const std::string load_before = LoadAverage();
   const uint16_t port = FreePort();
   uint16_t flrig_port = FreePort();

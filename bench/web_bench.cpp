@@ -358,9 +358,8 @@ int main(int argc, char** argv) {
                  "PATH] [--keep yes]\n");
     return 2;
   }
-  char dir_template[] = "/tmp/web-bench-XXXXXX";
-  if (!mkdtemp(dir_template)) return 2;
-  const std::string work = dir_template;
+  const std::string work = MakeWorkDir("web-bench");
+  if (work.empty()) return 2;
   const std::string load_before = LoadAverage();
   std::printf(
       "web_bench: %s against mpsim (paced, latency 0), its web view on a free loopback port, %g s windows; "
