@@ -24,15 +24,27 @@ int get_u16(std::string_view bytes, size_t at) {
   return static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
-// The spans of one row where `now` differs from `was`.
+// Whether the eight pixels from x differ.
+bool word_differs(const uint8_t* was, const uint8_t* now, int x) {
+  uint64_t a = 0, b = 0;
+  std::memcpy(&a, was + x, 8);
+  std::memcpy(&b, now + x, 8);
+  return a != b;
+}
+
+// The spans of one row where `now` differs from `was`. The pixels alike at either end are
+// passed eight at a time: a row mostly changes in a short stretch.
 void put_row_changes(std::string& out, int y, const uint8_t* was, const uint8_t* now) {
-  int x = 0;
+  static_assert(kW % 8 == 0);
+  int x = 0, stop = kW;
+  while (x < stop && !word_differs(was, now, x)) x += 8;
+  while (stop > x && !word_differs(was, now, stop - 8)) stop -= 8;
   while (true) {
-    while (x < kW && was[x] == now[x]) ++x;
-    if (x == kW) return;
+    while (x < stop && was[x] == now[x]) ++x;
+    if (x >= stop) return;
     const int start = x;
     int end = x;  // one past the last differing pixel so far
-    while (x < kW) {
+    while (x < stop) {
       if (was[x] != now[x]) {
         end = ++x;
       } else if (x - end + 1 >= static_cast<int>(kSpanHead)) {
@@ -83,7 +95,7 @@ std::string changed_picture(const Frame& from, const Frame& to) {
   for (int y = 0; y < kH; ++y) {
     const Row& was = *from.rows[static_cast<size_t>(y)];
     const Row& now = *to.rows[static_cast<size_t>(y)];
-    if (&was == &now || was == now) continue;
+    if (&was == &now) continue;  // the same row object: not written since
     put_row_changes(out, y, was.data(), now.data());
   }
   return out;
