@@ -31,7 +31,8 @@ struct WebServerSettings {
   size_t max_queue_bytes = 1 << 20;
   unsigned stall_s = 10;
   size_t max_key_message = 256;
-  unsigned picture_every_ms = 40;  // at most 25 picture messages a second to a viewer
+  // A viewer is sent a picture message at most this often: changes close together go in one.
+  unsigned picture_every_ms = 66;
 };
 
 // The browser view's HTTP and WebSocket server (Boost.Beast), on a thread of its own with its
