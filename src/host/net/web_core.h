@@ -59,7 +59,11 @@ struct WebServer::Core {
   Incoming incoming;
   bool wake_posted = false;
   // The server looks at the picture again at its turn: until then a new one needs no wake.
+  // It keeps its turns for kQuietTurns after the last change, so that a picture that keeps
+  // changing costs the main flow no wake of the server's thread.
+  static constexpr unsigned kQuietTurns = 15;
   bool picture_look_coming = false;
+  unsigned quiet_turns = 0;
   // Keys for the main flow, under `keys_mutex`; key_fd (an eventfd) is readable while any wait.
   std::mutex keys_mutex;
   std::vector<screen::HostKey> keys;

@@ -114,18 +114,21 @@ size_t WebServer::viewers() const {
 
 void WebServer::Core::take_incoming(bool picture_turn) {
   Incoming in;
+  bool look_again = false;
   {
     const std::lock_guard lock(mutex);
     std::shared_ptr<const web::Frame> next;
     if (picture_turn || !picture_look_coming) {
       next = std::move(incoming.frame);
-      picture_look_coming = next != nullptr;
+      quiet_turns = next ? 0 : quiet_turns + 1;
+      picture_look_coming = next || (picture_turn && quiet_turns < kQuietTurns);
+      look_again = picture_look_coming;
     }
     in = std::exchange(incoming, {});
     in.frame = std::move(next);
     wake_posted = false;
   }
-  if (in.frame) {
+  if (look_again) {
     // The next picture is looked at a turn from now, whatever comes meanwhile.
     picture_look.expires_after(std::chrono::milliseconds(settings.picture_every_ms));
     picture_look.async_wait([this](boost::system::error_code ec) {
