@@ -117,15 +117,18 @@ void WebServer::Core::take_incoming(bool picture_turn) {
   bool look_again = false;
   {
     const std::lock_guard lock(mutex);
-    std::shared_ptr<const web::Frame> next;
+    // A picture not taken now stays for the turn that is coming.
+    std::shared_ptr<const web::Frame> waiting = std::move(incoming.frame);
     if (picture_turn || !picture_look_coming) {
-      next = std::move(incoming.frame);
-      quiet_turns = next ? 0 : quiet_turns + 1;
-      picture_look_coming = next || (picture_turn && quiet_turns < kQuietTurns);
+      quiet_turns = waiting ? 0 : quiet_turns + 1;
+      picture_look_coming = waiting || (picture_turn && quiet_turns < kQuietTurns);
       look_again = picture_look_coming;
+      in.frame = std::move(waiting);
     }
-    in = std::exchange(incoming, {});
-    in.frame = std::move(next);
+    in.radio = std::move(incoming.radio);
+    in.notice = std::exchange(incoming.notice, std::nullopt);
+    in.points = std::exchange(incoming.points, {});
+    incoming.frame = std::move(waiting);
     wake_posted = false;
   }
   if (look_again) {
