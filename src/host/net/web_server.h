@@ -32,7 +32,7 @@ struct WebServerSettings {
   unsigned stall_s = 10;
   size_t max_key_message = 256;
   // A viewer is sent a picture message at most this often: changes close together go in one.
-  unsigned picture_every_ms = 66;
+  unsigned picture_every_ms = 80;
 };
 
 // The browser view's HTTP and WebSocket server (Boost.Beast), on a thread of its own with its
