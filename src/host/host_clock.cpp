@@ -84,6 +84,10 @@ void HostClock::set_participant(WaitParticipant* participant) {
   follow_participant_fd();
 }
 
+void HostClock::add_hook(WaitHook* hook) { hooks_.push_back(hook); }
+
+void HostClock::remove_hook(WaitHook* hook) { std::erase(hooks_, hook); }
+
 void HostClock::follow_participant_fd() {
   const int fd = participant_ ? participant_->wake_fd() : -1;
   if (fd == participant_fd_) return;
@@ -101,6 +105,7 @@ void HostClock::wait(uint64_t deadline_us, bool lines_end_it) {
     until_us = participant_->before_wait(now_us(), deadline_us);
     follow_participant_fd();
   }
+  for (WaitHook* hook : hooks_) until_us = hook->before_wait(now_us(), until_us);
 
   timespec timeout{};
   timespec* timeout_or_none = nullptr;

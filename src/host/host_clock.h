@@ -24,6 +24,15 @@ class WaitParticipant {
   virtual void after_wait(bool fd_ready) = 0;
 };
 
+// Work of its own done just before every wait, after the participant's, with no descriptor to
+// add: the browser view hands over the picture there. It may shorten the wait as before_wait does.
+class WaitHook {
+ public:
+  virtual ~WaitHook() = default;
+  // Returns the time to block until, `until_us` or earlier.
+  virtual uint64_t before_wait(uint64_t now_us, uint64_t until_us) = 0;
+};
+
 // The real clock, and the program's one wait for the world. Its wait returns at the deadline to
 // the microsecond, or at once when a serial line's descriptor has input, a watched descriptor (the
 // terminal's keys, the network doors' sockets) is ready, wake() is called (a signal) or the
@@ -48,6 +57,9 @@ class HostClock final : public pc::Clock {
 
   // The window joins the wait while it is open; nullptr leaves it. From the main flow only.
   void set_participant(WaitParticipant* participant);
+  // From the main flow only.
+  void add_hook(WaitHook* hook);
+  void remove_hook(WaitHook* hook);
 
   // A serial line's descriptor, read by the line itself in the main flow. From the main flow only.
   void watch_line(int fd);
@@ -94,6 +106,7 @@ class HostClock final : public pc::Clock {
   int all_fd_ = -1, quiet_fd_ = -1;
   WaitParticipant* participant_ = nullptr;
   int participant_fd_ = -1;  // as registered in both sets
+  std::vector<WaitHook*> hooks_;
   std::vector<Line> lines_;
 
   struct Watch {

@@ -24,15 +24,27 @@ int get_u16(std::string_view bytes, size_t at) {
   return static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
-// The spans of one row where `now` differs from `was`.
+// Whether the eight pixels from x differ.
+bool word_differs(const uint8_t* was, const uint8_t* now, int x) {
+  uint64_t a = 0, b = 0;
+  std::memcpy(&a, was + x, 8);
+  std::memcpy(&b, now + x, 8);
+  return a != b;
+}
+
+// The spans of one row where `now` differs from `was`. The pixels alike at either end are
+// passed eight at a time: a row mostly changes in a short stretch.
 void put_row_changes(std::string& out, int y, const uint8_t* was, const uint8_t* now) {
-  int x = 0;
+  static_assert(kW % 8 == 0);
+  int x = 0, stop = kW;
+  while (x < stop && !word_differs(was, now, x)) x += 8;
+  while (stop > x && !word_differs(was, now, stop - 8)) stop -= 8;
   while (true) {
-    while (x < kW && was[x] == now[x]) ++x;
-    if (x == kW) return;
+    while (x < stop && was[x] == now[x]) ++x;
+    if (x >= stop) return;
     const int start = x;
     int end = x;  // one past the last differing pixel so far
-    while (x < kW) {
+    while (x < stop) {
       if (was[x] != now[x]) {
         end = ++x;
       } else if (x - end + 1 >= static_cast<int>(kSpanHead)) {
@@ -51,22 +63,24 @@ void put_row_changes(std::string& out, int y, const uint8_t* was, const uint8_t*
 std::vector<uint8_t> Frame::pixels() const {
   std::vector<uint8_t> out;
   out.reserve(static_cast<size_t>(kW) * kH);
-  for (const auto& row : rows) out.insert(out.end(), row->begin(), row->end());
+  for (int y = 0; y < kH; ++y) out.insert(out.end(), row(y), row(y) + kW);
   return out;
 }
 
 Frame copy_frame(const screen::Framebuffer& frame, const Frame* previous) {
   Frame copy;
   copy.generation = frame.generation();
-  copy.rows.reserve(kH);
-  for (int y = 0; y < kH; ++y) {
-    if (previous && !frame.row_changed_since(y, previous->generation)) {
-      copy.rows.push_back(previous->rows[static_cast<size_t>(y)]);
+  copy.bands.reserve(kH / kBandRows);
+  for (int top = 0; top < kH; top += kBandRows) {
+    bool changed = !previous;
+    for (int y = top; y < top + kBandRows && !changed; ++y) changed = frame.row_changed_since(y, previous->generation);
+    if (!changed) {
+      copy.bands.push_back(previous->bands[static_cast<size_t>(top / kBandRows)]);
       continue;
     }
-    auto row = std::make_shared<Row>();
-    std::memcpy(row->data(), frame.row(y), kW);
-    copy.rows.push_back(std::move(row));
+    auto band = std::make_shared<Band>();
+    std::memcpy(band->data(), frame.row(top), sizeof(Band));
+    copy.bands.push_back(std::move(band));
   }
   return copy;
 }
@@ -74,17 +88,16 @@ Frame copy_frame(const screen::Framebuffer& frame, const Frame* previous) {
 std::string whole_picture(const Frame& frame) {
   std::string out(1, static_cast<char>(kPictureMessage));
   out.reserve(1 + kH * (kSpanHead + kW));
-  for (int y = 0; y < kH; ++y) put_span(out, y, 0, frame.rows[static_cast<size_t>(y)]->data(), kW);
+  for (int y = 0; y < kH; ++y) put_span(out, y, 0, frame.row(y), kW);
   return out;
 }
 
 std::string changed_picture(const Frame& from, const Frame& to) {
   std::string out(1, static_cast<char>(kPictureMessage));
-  for (int y = 0; y < kH; ++y) {
-    const Row& was = *from.rows[static_cast<size_t>(y)];
-    const Row& now = *to.rows[static_cast<size_t>(y)];
-    if (&was == &now || was == now) continue;
-    put_row_changes(out, y, was.data(), now.data());
+  for (int top = 0; top < kH; top += kBandRows) {
+    const size_t band = static_cast<size_t>(top / kBandRows);
+    if (from.bands[band] == to.bands[band]) continue;  // the same band object: not written since
+    for (int y = top; y < top + kBandRows; ++y) put_row_changes(out, y, from.row(y), to.row(y));
   }
   return out;
 }

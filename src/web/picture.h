@@ -10,18 +10,23 @@
 
 namespace web {
 
-// A copy of the framebuffer as the viewers are sent it. Its rows are shared with the copy
-// before it where they did not change: a copy costs what changed, and a row that is the same
-// object in two copies is the same without a look at its pixels.
+// A copy of the framebuffer as the viewers are sent it. Its bands of rows are shared with the
+// copy before it where they did not change: a copy costs what changed, and a band that is the
+// same object in two copies is the same without a look at its pixels. A band, not a row: a
+// copy takes and gives back a count for each.
+inline constexpr int kBandRows = 8;
 using Row = std::array<uint8_t, screen::kScreenWidth>;
+using Band = std::array<Row, kBandRows>;
+static_assert(screen::kScreenHeight % kBandRows == 0);
 struct Frame {
   uint64_t generation = 0;  // the framebuffer's when copied
-  std::vector<std::shared_ptr<const Row>> rows;
+  std::vector<std::shared_ptr<const Band>> bands;
 
+  const uint8_t* row(int y) const { return (*bands[static_cast<size_t>(y / kBandRows)])[y % kBandRows].data(); }
   std::vector<uint8_t> pixels() const;  // kScreenWidth x kScreenHeight, row by row
 };
 
-// The framebuffer now; `previous` (the last copy, or null) lends the rows that did not change
+// The framebuffer now; `previous` (the last copy, or null) lends the bands that did not change
 // since.
 Frame copy_frame(const screen::Framebuffer& frame, const Frame* previous);
 

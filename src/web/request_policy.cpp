@@ -19,7 +19,13 @@ bool wildcard(const ServedAddress& s) {
 }
 
 std::string with_port(std::string_view host, bool ipv6, uint16_t port) {
-  return (ipv6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::to_string(port);
+  std::string name;
+  if (ipv6) name += '[';
+  name += host;
+  if (ipv6) name += ']';
+  name += ':';
+  name += std::to_string(port);
+  return name;
 }
 
 // Splits "a; b; c" (a cookie header) or "a&b&c" (a query) and calls `each` with every part.

@@ -78,6 +78,14 @@ TEST_F(WebDoorTest, ChangesReachAViewerAndNothingGoesWhenNothingChanged) {
   ASSERT_TRUE(binary);
   ASSERT_TRUE(web::apply_picture(message, seen));
   EXPECT_EQ(seen, frame.pixels());
+
+  // Quiet long enough for the server to give up its turns: a change still goes.
+  run_for(1500ms);
+  EXPECT_TRUE(viewer.quiet_for(10ms));
+  frame.set(401, 300, 13);
+  run_for(100ms);
+  ASSERT_TRUE(web::apply_picture(viewer.read(), seen));
+  EXPECT_EQ(seen, frame.pixels());
 }
 
 TEST_F(WebDoorTest, TheRadioAndAPointForEachMainSMeterReading) {

@@ -105,6 +105,37 @@ TEST(HostClock, TheParticipantsDescriptorEndsTheWaitAndItsAnswerSetsHowLong) {
   EXPECT_EQ(window.befores, 3);
 }
 
+// Work before each wait, after the participant's: it sees the time that one gave and may
+// shorten the wait further.
+TEST(HostClock, AHookRunsBeforeEveryWaitAfterTheParticipantAndMayShortenIt) {
+  struct Hook final : host::WaitHook {
+    std::vector<uint64_t> seen;
+    uint64_t block_until = 0;
+    uint64_t before_wait(uint64_t, uint64_t until_us) override {
+      seen.push_back(until_us);
+      return block_until ? std::min(block_until, until_us) : until_us;
+    }
+  };
+  host::HostClock clock;
+  ScriptedParticipant window;
+  Hook hook;
+  clock.set_participant(&window);
+  clock.add_hook(&hook);
+
+  uint64_t start = clock.now_us();
+  window.block_until = start + 40'000;
+  hook.block_until = start + 10'000;
+  clock.wait_until(start + kLongUs);
+  EXPECT_GE(clock.now_us(), start + 10'000);
+  EXPECT_LT(clock.now_us() - start, 40'000u);
+  EXPECT_EQ(hook.seen, std::vector<uint64_t>{start + 40'000});
+
+  clock.remove_hook(&hook);
+  clock.doze_until(clock.now_us() + 1'000);
+  EXPECT_EQ(hook.seen.size(), 1u);
+  clock.set_participant(nullptr);
+}
+
 // A serial line's descriptor, played by a pipe.
 TEST(HostClock, AWatchedLineEndsAWaitButNotADozeAndItsInputIsToldToTheLine) {
   host::HostClock clock;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
@@ -57,6 +58,12 @@ struct WebServer::Core {
   std::mutex mutex;
   Incoming incoming;
   bool wake_posted = false;
+  // The server looks at the picture again at its turn: until then a new one needs no wake.
+  // It keeps its turns for kQuietTurns after the last change, so that a picture that keeps
+  // changing costs the main flow no wake of the server's thread.
+  static constexpr unsigned kQuietTurns = 15;
+  bool picture_look_coming = false;
+  unsigned quiet_turns = 0;
   // Keys for the main flow, under `keys_mutex`; key_fd (an eventfd) is readable while any wait.
   std::mutex keys_mutex;
   std::vector<screen::HostKey> keys;
@@ -78,10 +85,13 @@ struct WebServer::Core {
 
   // Last, so that it goes first: the sessions still in it at the end use what is above.
   asio::io_context io{1};
+  asio::steady_timer picture_look{io};
   std::optional<tcp::acceptor> acceptor;
   std::thread thread;
 
-  void take_incoming();
+  // What the main flow handed over; the picture only at its turn (`picture_turn`) or when no
+  // turn is coming.
+  void take_incoming(bool picture_turn);
   // The radio as the main flow last handed it over (it posts no wake for it).
   std::shared_ptr<const web::RadioState> latest_radio();
   void accept();

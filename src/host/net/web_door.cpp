@@ -34,7 +34,9 @@ WebDoor::WebDoor(const screen::Framebuffer& frame, const mp::link::Notices& noti
       server_(clock, std::move(settings)) {}
 
 WebDoor::~WebDoor() {
-  if (watching_) clock_.unwatch(server_.key_fd());
+  if (!watching_) return;
+  clock_.remove_hook(this);
+  clock_.unwatch(server_.key_fd());
 }
 
 pc::Outcome WebDoor::start() {
@@ -43,6 +45,7 @@ pc::Outcome WebDoor::start() {
   if (!clock_.watch(server_.key_fd(), POLLIN, [this](short) { keys_ready_ = true; }))
     return pc::Outcome::failed("web view: its keys cannot be watched");
   watching_ = true;
+  clock_.add_hook(this);
   const uint64_t now = clock_.now_us();
   publish_frame(now);
   publish_radio(now);
@@ -57,10 +60,8 @@ void WebDoor::poll() {
     for (const screen::HostKey& key : server_.take_keys()) screen::deliver(keyboard_, key);
   }
   const uint64_t now = clock_.now_us();
-  // The picture is copied only while someone watches, and at once for a viewer that joins.
-  const bool changed = frame_.generation() != sent_frame_->generation;
-  if (server_.take_frame_wanted() ? changed : changed && now >= frame_due_us_ && server_.viewers() > 0)
-    publish_frame(now);
+  // At once for a viewer that joins; else in the waits.
+  if (server_.take_frame_wanted() && frame_.generation() != sent_frame_->generation) publish_frame(now);
   if (notices_.version() != notice_version_) {
     notice_version_ = notices_.version();
     server_.publish_notice(notices_.current());
@@ -68,9 +69,12 @@ void WebDoor::poll() {
   publish_radio(now);
 }
 
-uint64_t WebDoor::next_event_us() const {
-  return watching_ && frame_.generation() != sent_frame_->generation && server_.viewers() > 0 ? frame_due_us_
-                                                                                              : pc::kNever;
+// The picture is copied only while someone watches.
+uint64_t WebDoor::before_wait(uint64_t now_us, uint64_t until_us) {
+  if ((now_us >= frame_due_us_ || until_us > frame_due_us_) && frame_.generation() != sent_frame_->generation &&
+      server_.viewers() > 0)
+    publish_frame(now_us);
+  return until_us;
 }
 
 void WebDoor::publish_frame(uint64_t now_us) {

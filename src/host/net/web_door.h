@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/host_clock.h"
 #include "host/net/web_server.h"
 #include "link/notices.h"
 #include "pc/event_source.h"
@@ -12,14 +13,14 @@
 
 namespace host {
 
-class HostClock;
-
 // The browser view's side in the main flow: at its waiting points it hands the server what
-// changed (the picture at most every kFrameEveryUs while anyone watches, the notice, the radio)
-// and a history point each time the main S-meter reading is confirmed, and gives the keyboard
-// the keys typed in a viewer, as the window's. Nothing is handed over when nothing changed; the
-// only time it asks for is a changed picture's turn.
-class WebDoor final : public pc::EventSource {
+// changed (the notice, the radio) and a history point each time the main S-meter reading is
+// confirmed, and gives the keyboard the keys typed in a viewer, as the window's. The picture,
+// while anyone watches, goes just before the clock's waits, the ones the program takes anyway:
+// in the first wait from its turn (kFrameEveryUs after the last), or sooner before a wait that
+// would last past its turn, so that it never wakes the main flow of its own. Nothing is handed
+// over when nothing changed.
+class WebDoor final : public pc::EventSource, public WaitHook {
  public:
   static constexpr uint64_t kFrameEveryUs = 40'000;
 
@@ -31,7 +32,7 @@ class WebDoor final : public pc::EventSource {
 
   pc::Outcome start();
   void poll() override;
-  uint64_t next_event_us() const override;
+  uint64_t before_wait(uint64_t now_us, uint64_t until_us) override;
 
   uint16_t port() const { return server_.port(); }
   const WebServer& server() const { return server_; }

@@ -64,13 +64,15 @@ pc::Outcome WebServer::start() {
 void WebServer::wake_server() {
   if (core_->wake_posted || !core_->thread.joinable()) return;
   core_->wake_posted = true;
-  asio::post(core_->io, [core = core_.get()] { core->take_incoming(); });
+  asio::post(core_->io, [core = core_.get()] { core->take_incoming(false); });
 }
 
+// A picture handed over while the server's next look is coming waits for it: the main flow
+// may hand over every change, and the server is woken at most once a turn.
 void WebServer::publish_frame(std::shared_ptr<const web::Frame> frame) {
   const std::lock_guard lock(core_->mutex);
   core_->incoming.frame = std::move(frame);
-  wake_server();
+  if (!core_->picture_look_coming) wake_server();
 }
 
 // No wake: the radio is read only when a request asks for it.
@@ -110,12 +112,31 @@ size_t WebServer::viewers() const {
   return core_->viewer_count;
 }
 
-void WebServer::Core::take_incoming() {
+void WebServer::Core::take_incoming(bool picture_turn) {
   Incoming in;
+  bool look_again = false;
   {
     const std::lock_guard lock(mutex);
-    in = std::exchange(incoming, {});
+    // A picture not taken now stays for the turn that is coming.
+    std::shared_ptr<const web::Frame> waiting = std::move(incoming.frame);
+    if (picture_turn || !picture_look_coming) {
+      quiet_turns = waiting ? 0 : quiet_turns + 1;
+      picture_look_coming = waiting || (picture_turn && quiet_turns < kQuietTurns);
+      look_again = picture_look_coming;
+      in.frame = std::move(waiting);
+    }
+    in.radio = std::move(incoming.radio);
+    in.notice = std::exchange(incoming.notice, std::nullopt);
+    in.points = std::exchange(incoming.points, {});
+    incoming.frame = std::move(waiting);
     wake_posted = false;
+  }
+  if (look_again) {
+    // The next picture is looked at a turn from now, whatever comes meanwhile.
+    picture_look.expires_after(std::chrono::milliseconds(settings.picture_every_ms));
+    picture_look.async_wait([this](boost::system::error_code ec) {
+      if (!ec) take_incoming(true);
+    });
   }
   if (in.radio) radio = std::move(in.radio);
   if (in.notice && *in.notice != notice) {

@@ -31,14 +31,16 @@ struct WebServerSettings {
   size_t max_queue_bytes = 1 << 20;
   unsigned stall_s = 10;
   size_t max_key_message = 256;
-  unsigned picture_every_ms = 40;  // at most 25 picture messages a second to a viewer
+  // A viewer is sent a picture message at most this often: changes close together go in one.
+  unsigned picture_every_ms = 80;
 };
 
 // The browser view's HTTP and WebSocket server (Boost.Beast), on a thread of its own with its
 // own io_context, so that no viewer ever holds up the main flow. The main flow hands over
 // immutable copies (the picture, the radio, the notice, each pass's point): each hand-over is a
 // pointer swap under a mutex held for the swap alone, and, for what viewers are sent, a wake
-// posted to the server's thread if none is on its way. Keys typed in a viewer come back through a small queue and an eventfd
+// posted to the server's thread if none is on its way; a picture none while the server's next
+// picture turn is coming (it takes the latest one then). Keys typed in a viewer come back through a small queue and an eventfd
 // that the main flow watches. Failing to listen is not fatal: start() says why.
 class WebServer {
  public:

@@ -41,6 +41,9 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
     ws_.set_option(limits);
     websocket::permessage_deflate deflate;
     deflate.server_enable = true;
+    // Picture messages are short runs of few colours: the fastest level packs them nearly as
+    // well as the default one, at a fraction of the time.
+    deflate.compLevel = 1;
     ws_.set_option(deflate);
     ws_.read_message_max(core_.settings.max_key_message);
     // A picture goes as one frame, not in pieces of the write buffer's size.
@@ -117,19 +120,31 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
   void write() {
     if (writing_ || queue_.empty() || closed_) return;
     writing_ = true;
+    write_started_ = Clock::now();
+    watch_stall();
     const Out& out = queue_.front();
     ws_.binary(out.picture);
-    stall_timer_.expires_after(std::chrono::seconds(core_.settings.stall_s));
-    stall_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->close();  // the viewer takes nothing
-    });
     ws_.async_write(asio::buffer(*out.bytes),
                     [self = shared_from_this()](beast::error_code ec, size_t) { self->on_written(ec); });
   }
 
+  // One timer, armed while writes go on rather than for each: a write under way since its stall
+  // time closes the viewer, which takes nothing.
+  void watch_stall() {
+    if (stall_timer_armed_) return;
+    stall_timer_armed_ = true;
+    stall_timer_.expires_at(write_started_ + std::chrono::seconds(core_.settings.stall_s));
+    stall_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      self->stall_timer_armed_ = false;
+      if (ec || self->closed_ || !self->writing_) return;
+      if (Clock::now() >= self->write_started_ + std::chrono::seconds(self->core_.settings.stall_s))
+        return self->close();
+      self->watch_stall();
+    });
+  }
+
   void on_written(beast::error_code ec) {
     writing_ = false;
-    stall_timer_.cancel();
     if (ec) return close();
     const Out done = std::move(queue_.front());
     queue_.pop_front();
@@ -159,9 +174,9 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
   std::deque<Out> queue_;
   size_t queued_bytes_ = 0;
   bool joined_ = false, closed_ = false, writing_ = false;
-  bool picture_queued_ = false, picture_timer_armed_ = false;
+  bool picture_queued_ = false, picture_timer_armed_ = false, stall_timer_armed_ = false;
   std::shared_ptr<const web::Frame> sent_frame_;
-  Clock::time_point last_picture_{};
+  Clock::time_point last_picture_{}, write_started_{};
 };
 
 }  // namespace
