@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libasound2-dev
   xvfb xauth xdotool imagemagick x11-utils
-  libx11-dev
+  libx11-dev libx11-xcb-dev
   tmux libhamlib-utils
   libxmlrpc-c++8-dev libmicrohttpd-dev fldigi
   libboost-dev nlohmann-json3-dev zlib1g-dev libjs-dygraphs

@@ -154,6 +154,8 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
     probe.send(get(port_, "/api/history.csv?seconds=600"));
     return probe.response().body.find(",96,0,,3\n") != std::string::npos;
   }));
+  // Handed over with nobody watching, so with no wake: a viewer that joins finds it all the same.
+  server_->add_point({t + 100, {95, 1, 2, 3}});
 
   Viewer viewer(port_);
   const json hello = viewer.read_json();
@@ -161,7 +163,8 @@ TEST_F(WebServerTest, AViewerGetsThePictureNoticesAndPointsAndItsKeysReachTheMai
   EXPECT_EQ(hello["width"], 800);
   EXPECT_EQ(hello["palette"].size(), 256u);
   EXPECT_EQ(hello["notice"], "no reply from radio");
-  EXPECT_EQ(hello["history"], json::parse("[[" + std::to_string(t) + ",96,0,null,3]]"));
+  EXPECT_EQ(hello["history"], json::parse("[[" + std::to_string(t) + ",96,0,null,3],[" + std::to_string(t + 100) +
+                                          ",95,1,2,3]]"));
   bool binary = false;
   std::vector<uint8_t> seen(first->pixels().size(), 0xEE);
   ASSERT_TRUE(web::apply_picture(viewer.read(&binary), seen));

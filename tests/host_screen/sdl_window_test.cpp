@@ -1,5 +1,6 @@
 #include "host/window/sdl_window.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -7,12 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "screen/graphics.h"
 #include "screen/palette.h"
+#include "support/child_process.h"
 #include "support/exit_code.h"
 #include "support/recording_console.h"
+#include "x_client.h"
 
 namespace {
 
@@ -253,6 +257,67 @@ TEST_F(SdlWindowTest, PresentsInTheWaitsThatComeAnywayWithinTheBound) {
   EXPECT_FALSE(wait(100));
   EXPECT_TRUE(wait(kShort));
 }
+// Xvfb on a free display number of its own, on its local socket only; nothing when it cannot start.
+std::optional<std::pair<pid_t, std::string>> StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = support::start_child(
+      {{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+       {}, -1, -1, -1, fds[1]});
+  close(fds[1]);
+  std::string number;
+  char c = 0;
+  pollfd p{fds[0], POLLIN, 0};
+  while (::poll(&p, 1, 30'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    support::end_child(pid, std::chrono::seconds(5));
+    return std::nullopt;
+  }
+  return std::make_pair(pid, ":" + number);
+}
+
+// A key that reaches the connection while the picture goes out is taken in the next poll, not
+// at the next housekeeping look a second later: the picture's write may read it off the
+// connection, after which the descriptor no longer shows it.
+TEST_F(SdlWindowTest, AKeyReadOffTheConnectionByAPresentIsTakenAtOnce) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  const auto xvfb = StartXvfb();
+  ASSERT_TRUE(xvfb) << "Xvfb did not start";
+  struct Ending {
+    host::SdlWindow& window;
+    pid_t pid;
+    ~Ending() {
+      window.close();  // before its display goes
+      support::end_child(pid, std::chrono::seconds(5));
+    }
+  } ending{window, xvfb->first};
+  setenv("DISPLAY", xvfb->second.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const pc::Outcome opened = window.open(frame);
+  ASSERT_TRUE(opened) << opened.why();
+  const unsigned long id = x_client::WindowId(OpenWindow());
+  const int fd = x_client::ConnectionFd(OpenWindow());
+  ASSERT_NE(id, 0u);
+
+  // Another client gives the window the focus and, once the window has settled, a key.
+  ASSERT_TRUE(x_client::GiveFocus(xvfb->second, id));
+  machine.sleep_until(clock.now_us() + 200'000);
+  ASSERT_TRUE(read_all().empty());
+  ASSERT_TRUE(x_client::SendKeyPress(xvfb->second, id, "a"));
+  pollfd arrived{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&arrived, 1, 5'000), 1) << "the key never reached the connection";
+
+  // A change to show, in a wait that presents it and would otherwise sleep for a second.
+  Fill(frame, 10, 10, 19, 19, 3);
+  const uint64_t now = clock.now_us();
+  window.poll();
+  EXPECT_LE(window.before_wait(now, now + 1'000'000), now) << "the wait would sleep with the key unseen";
+  window.poll();
+  EXPECT_EQ(read_all(), std::vector<int>{'a'});
+  EXPECT_EQ(DifferenceFromFrame(OpenWindow(), frame), "");
+}
+
 
 TEST_F(SdlWindowTest, NoReachableDisplayIsAFailedStartWithTheReason) {
   // A console with a graphics card is a reachable display (SDL's KMS/DRM driver).

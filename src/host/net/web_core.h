@@ -53,7 +53,7 @@ struct WebServer::Core {
     std::shared_ptr<const web::Frame> frame;
     std::shared_ptr<const web::RadioState> radio;
     std::optional<std::string> notice;
-    std::vector<web::Point> points;
+    web::History points;  // a window's worth: nobody may take them for a long while
   };
   std::mutex mutex;
   Incoming incoming;
@@ -94,6 +94,10 @@ struct WebServer::Core {
   void take_incoming(bool picture_turn);
   // The radio as the main flow last handed it over (it posts no wake for it).
   std::shared_ptr<const web::RadioState> latest_radio();
+  // The points handed over into the history, each told to the viewers: before the history is
+  // read (the main flow posts no wake for them while nobody watches).
+  void take_points();
+  void add_points(const web::History& points);
   void accept();
   void push_key(const screen::HostKey& key);
   void want_frame();

@@ -127,6 +127,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void history(std::string_view query) {
     const std::optional<unsigned> seconds = history_seconds(query);
     if (!seconds) return answer(http::status::bad_request, "seconds: 1 to 600\n");
+    core_.take_points();
     Response& r = start(http::status::ok, core_.history.csv(*seconds, unix_ms()));
     r.set(http::field::content_type, "text/csv");
     r.set(http::field::cache_control, "no-store");

@@ -87,10 +87,11 @@ void WebServer::publish_notice(std::string notice) {
   wake_server();
 }
 
+// A wake only while someone watches the points come; else they wait for the history's next reader.
 void WebServer::add_point(const web::Point& point) {
   const std::lock_guard lock(core_->mutex);
-  core_->incoming.points.push_back(point);
-  wake_server();
+  core_->incoming.points.add(point);
+  if (core_->viewer_count > 0) wake_server();
 }
 
 std::vector<screen::HostKey> WebServer::take_keys() {
@@ -144,11 +145,7 @@ void WebServer::Core::take_incoming(bool picture_turn) {
     const Shared message = std::make_shared<const std::string>(web::notice_message(notice));
     for (ViewerLink* v : viewers) v->send_text(message);
   }
-  for (const web::Point& p : in.points) {
-    history.add(p);
-    const Shared message = std::make_shared<const std::string>(web::point_message(p));
-    for (ViewerLink* v : viewers) v->send_text(message);
-  }
+  add_points(in.points);
   if (in.frame) {
     frame = std::move(in.frame);
     whole_.reset();
@@ -161,6 +158,24 @@ std::shared_ptr<const web::RadioState> WebServer::Core::latest_radio() {
   const std::lock_guard lock(mutex);
   if (incoming.radio) radio = std::move(incoming.radio);
   return radio;
+}
+
+void WebServer::Core::take_points() {
+  web::History points;
+  {
+    const std::lock_guard lock(mutex);
+    points = std::exchange(incoming.points, {});
+  }
+  add_points(points);
+}
+
+void WebServer::Core::add_points(const web::History& points) {
+  for (const web::Point& p : points.points()) {
+    history.add(p);
+    if (viewers.empty()) continue;
+    const Shared message = std::make_shared<const std::string>(web::point_message(p));
+    for (ViewerLink* v : viewers) v->send_text(message);
+  }
 }
 
 void WebServer::Core::accept() {

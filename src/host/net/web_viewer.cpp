@@ -77,6 +77,7 @@ class Viewer final : public ViewerLink, public std::enable_shared_from_this<View
   void on_accept(beast::error_code ec) {
     if (ec) return;
     joined_ = true;
+    core_.take_points();  // the others are told of them before this one joins
     core_.add_viewer(this);
     send_text(std::make_shared<const std::string>(
         web::hello_message(screen::default_palette(), core_.notice, core_.history)));

@@ -133,28 +133,28 @@ void SdlWindow::close() {
 
 void SdlWindow::poll() {
   if (!frame_) return;
-  const uint64_t now = clock_.now_us();
-  if (!x11_.valid() || connection_ready_ || x11_.events_queued() || now >= follow_up_us_ ||
-      now - last_pump_us_ >= kPumpAtLeastEveryUs) {
+  // The clock is read only when a follow-up look is pending: polls come at every check point.
+  if (!x11_.valid() || connection_ready_ || x11_.events_queued() ||
+      (follow_up_us_ != pc::kNever && clock_.now_us() >= follow_up_us_)) {
     connection_ready_ = false;
-    last_pump_us_ = now;
+    last_pump_us_ = clock_.now_us();
     follow_up_us_ = pc::kNever;
     SDL_PumpEvents();
     flush_due_ = true;  // handling events may have left requests in Xlib's buffer
     events_waiting_ = true;
   }
   // SDL's queue fills at a pump; what its own threads put there is taken at the next one.
-  if (events_waiting_) take_events(now);
+  if (events_waiting_) take_events();
   if (frame_) end_if_lost();
 }
 
-void SdlWindow::take_events(uint64_t now_us) {
+void SdlWindow::take_events() {
   events_waiting_ = false;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (event.type != SDL_SYSWMEVENT) {  // the X server's own events ask for no further look
       took_events_ = true;
-      follow_up_us_ = now_us + kFollowUpUs;
+      follow_up_us_ = clock_.now_us() + kFollowUpUs;
     }
     handle(event);
     if (!frame_) return;  // the close action closed the window
@@ -203,13 +203,15 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
     return now_us;
   }
   if (x11_.events_queued()) return now_us;
+  // SDL's own housekeeping (the screen saver kept off) at the next poll.
+  if (now_us - last_pump_us_ >= kPumpAtLeastEveryUs) connection_ready_ = true;
 
   uint64_t until = deadline_us;
   note_changes();
   if (present_due() && changed_at_us_ == pc::kNever) changed_at_us_ = now_us;
   if (present_due() && present_now(now_us, deadline_us)) {
     present(now_us);
-    if (x11_.events_read()) return now_us;  // the present's round trip brought events in
+    if (connection_ready_) return now_us;  // the present's write read events in: take them first
   } else if (present_due() && deadline_us > now_us + kLongWaitUs && deadline_us > late_us()) {
     // A time limit that nothing ends before the bound: the one wake of the window's own.
     until = std::max(now_us + 1, late_us());
@@ -316,10 +318,11 @@ void SdlWindow::present(uint64_t now_us) {
     rects_ = {SDL_Rect{0, 0, surface_->w, surface_->h}};
     traced_ = {{0, kHeight - 1}};
   }
-  // Straight to the X server where it can: SDL would wait for the server's answer to each.
+  // Straight to the X server where it can: SDL would wait for the server's answer to each, and
+  // Xlib's flush would look for input twice.
   const int count = static_cast<int>(rects_.size());
   if (count > 0 && picture_.put(*surface_, rects_.data(), count)) {
-    x11_.flush();
+    if (picture_.send()) connection_ready_ = true;
   } else if (count > 0) {
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), count);
   }

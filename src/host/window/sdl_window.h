@@ -74,7 +74,7 @@ class SdlWindow final : public screen::Display, public pc::EventSource, public W
 
   pc::Outcome start();
   void handle(const SDL_Event& event);
-  void take_events(uint64_t now_us);
+  void take_events();
   void end_if_lost();
   // Compares the rows written since the last look with what the window shows.
   void note_changes();

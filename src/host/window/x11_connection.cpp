@@ -34,10 +34,6 @@ bool X11Connection::events_queued() const {
   return display_ && QLength(static_cast<::Display*>(display_)) > 0;
 }
 
-bool X11Connection::events_read() const {
-  return display_ && XEventsQueued(static_cast<::Display*>(display_), QueuedAlready) > 0;
-}
-
 void X11Connection::flush() const {
   if (display_) XFlush(static_cast<::Display*>(display_));
 }
@@ -52,9 +48,6 @@ int X11Connection::fd() const {
   return -1;
 }
 bool X11Connection::events_queued() const {
-  return false;
-}
-bool X11Connection::events_read() const {
   return false;
 }
 void X11Connection::flush() const {}

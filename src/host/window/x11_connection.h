@@ -22,9 +22,6 @@ class X11Connection {
   bool destroys_window(const SDL_Event& event) const;
   // Events in Xlib's queue; costs nothing.
   bool events_queued() const;
-  // Also the events that a round trip of the program's own (a present) left unread in the
-  // connection's buffer; costs a read on the connection.
-  bool events_read() const;
   // Requests still in Xlib's buffer go out before the program sleeps. Also reads events off
   // the connection: a read on it whenever it is called.
   void flush() const;

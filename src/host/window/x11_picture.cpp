@@ -2,14 +2,40 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
+#include <cstring>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <xcb/xcb.h>
 #endif
 
 namespace host {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+constexpr uint64_t kImageHeaderBytes = 24;
+// Rows are packed into requests of at most this much, so that a whole picture at a large scale
+// needs no copy of its own size.
+constexpr uint64_t kRequestBytes = 256 * 1024;
+
+xcb_connection_t* xcb(void* connection) {
+  return static_cast<xcb_connection_t*>(connection);
+}
+
+// The server's pixmap format at this depth stores a pixel in 32 bits, in this machine's order.
+bool server_takes_ours(const xcb_setup_t* setup, uint8_t depth) {
+  const uint8_t ours = SDL_BYTEORDER == SDL_BIG_ENDIAN ? XCB_IMAGE_ORDER_MSB_FIRST : XCB_IMAGE_ORDER_LSB_FIRST;
+  if (setup->image_byte_order != ours) return false;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+    if (it.data->depth == depth) return it.data->bits_per_pixel == 32;
+  }
+  return false;
+}
+
+}  // namespace
 
 void X11Picture::attach(SDL_Window* window) {
   detach();
@@ -19,73 +45,76 @@ void X11Picture::attach(SDL_Window* window) {
   ::Display* display = info.info.x11.display;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return;
-  display_ = display;
-  window_ = info.info.x11.window;
-  visual_ = attributes.visual;
-  depth_ = attributes.depth;
-  gc_ = XCreateGC(display, window_, 0, nullptr);
+  xcb_connection_t* c = XGetXCBConnection(display);
+  if (!c || xcb_connection_has_error(c)) return;
+  connection_ = c;
+  window_ = static_cast<uint32_t>(info.info.x11.window);
+  depth_ = static_cast<uint8_t>(attributes.depth);
+  masks_[0] = static_cast<uint32_t>(attributes.visual->red_mask);
+  masks_[1] = static_cast<uint32_t>(attributes.visual->green_mask);
+  masks_[2] = static_cast<uint32_t>(attributes.visual->blue_mask);
+  server_order_ = server_takes_ours(xcb_get_setup(c), depth_);
+  max_request_bytes_ = std::min<uint64_t>(kRequestBytes, uint64_t{xcb_get_maximum_request_length(c)} * 4);
+  gc_ = xcb_generate_id(c);
+  xcb_create_gc(c, gc_, window_, 0, nullptr);
 }
 
 void X11Picture::detach() {
-  drop_image();
-  if (gc_) XFreeGC(static_cast<::Display*>(display_), static_cast<GC>(gc_));
-  gc_ = nullptr;
+  if (gc_) xcb_free_gc(xcb(connection_), gc_);
+  gc_ = 0;
+  connection_ = nullptr;
+  rows_ = {};
 }
 
-void X11Picture::drop_image() {
-  if (!image_) return;
-  auto* image = static_cast<XImage*>(image_);
-  image->data = nullptr;  // the surface's, not the image's
-  XDestroyImage(image);
-  image_ = nullptr;
-}
-
-bool X11Picture::fit(const SDL_Surface& surface) {
-  if (const auto* image = static_cast<XImage*>(image_);
-      image && image->data == surface.pixels && image->width == surface.w && image->height == surface.h)
-    return true;
-  drop_image();  // the surface is new (a resize)
-  const auto* visual = static_cast<Visual*>(visual_);
+bool X11Picture::fits(const SDL_Surface& surface) const {
   const SDL_PixelFormat* format = surface.format;
-  // Four-byte pixels with the visual's own masks: the bytes go to the server as they are.
-  if (format->BytesPerPixel != 4 || format->Rmask != visual->red_mask ||
-      format->Gmask != visual->green_mask || format->Bmask != visual->blue_mask)
-    return false;
-  XImage* image =
-      XCreateImage(static_cast<::Display*>(display_), static_cast<Visual*>(visual_),
-                   static_cast<unsigned>(depth_), ZPixmap, 0, static_cast<char*>(surface.pixels),
-                   static_cast<unsigned>(surface.w), static_cast<unsigned>(surface.h), 32, surface.pitch);
-  if (!image) return false;
-  image_ = image;
-  if (image->bits_per_pixel != 32) {
-    drop_image();
-    return false;
-  }
-  // The pixels are in this machine's order; Xlib reorders them for a server of the other.
-  image->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
-  return true;
+  return server_order_ && format->BytesPerPixel == 4 && format->Rmask == masks_[0] &&
+         format->Gmask == masks_[1] && format->Bmask == masks_[2];
 }
 
 bool X11Picture::put(const SDL_Surface& surface, const SDL_Rect* rects, int count) {
-  if (!gc_ || !fit(surface)) return false;
-  auto* display = static_cast<::Display*>(display_);
+  if (!gc_ || !fits(surface)) return false;
+  xcb_connection_t* c = xcb(connection_);
+  read_before_ = xcb_total_read(c);
+  const auto* pixels = static_cast<const uint8_t*>(surface.pixels);
   for (int i = 0; i < count; ++i) {
     const SDL_Rect& r = rects[i];
-    XPutImage(display, window_, static_cast<GC>(gc_), static_cast<XImage*>(image_), r.x, r.y, r.x, r.y,
-              static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    const uint64_t row_bytes = uint64_t(r.w) * 4;
+    if (r.w <= 0 || r.h <= 0 || row_bytes + kImageHeaderBytes > max_request_bytes_) continue;
+    const int rows_a_request = static_cast<int>((max_request_bytes_ - kImageHeaderBytes) / row_bytes);
+    for (int top = 0; top < r.h; top += rows_a_request) {
+      const int rows = std::min(rows_a_request, r.h - top);
+      rows_.resize(row_bytes * static_cast<uint64_t>(rows));
+      for (int k = 0; k < rows; ++k) {
+        std::memcpy(rows_.data() + row_bytes * static_cast<uint64_t>(k),
+                    pixels + (r.y + top + k) * surface.pitch + r.x * 4, row_bytes);
+      }
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<uint16_t>(r.w),
+                    static_cast<uint16_t>(rows), static_cast<int16_t>(r.x), static_cast<int16_t>(r.y + top), 0,
+                    depth_, static_cast<uint32_t>(rows_.size()), rows_.data());
+    }
   }
   return true;
+}
+
+bool X11Picture::send() {
+  if (!connection_) return false;
+  xcb_connection_t* c = xcb(connection_);
+  xcb_flush(c);
+  return xcb_total_read(c) != read_before_;
 }
 
 #else
 
 void X11Picture::attach(SDL_Window*) {}
 void X11Picture::detach() {}
-void X11Picture::drop_image() {}
-bool X11Picture::fit(const SDL_Surface&) {
+bool X11Picture::fits(const SDL_Surface&) const {
   return false;
 }
 bool X11Picture::put(const SDL_Surface&, const SDL_Rect*, int) {
+  return false;
+}
+bool X11Picture::send() {
   return false;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace host {
 
 // Sends rectangles of an SDL window's own pixels to its X server without waiting for the server
-// to have drawn them: one request a rectangle, no round trip, so that presenting costs the
-// program no sleep of its own. Unattached when the window is not on X; put() refuses pixels not
-// in the window's own format, which the window then presents through SDL.
+// to have drawn them: image requests on the display's own connection, sent in one write that
+// reads nothing back, so that presenting costs the program no sleep and no look at the socket.
+// Unattached when the window is not on X; put() refuses pixels that cannot go to the server as
+// they are (another format or byte order), which the window then presents through SDL.
 class X11Picture {
  public:
   X11Picture() = default;
@@ -17,20 +21,26 @@ class X11Picture {
   void attach(SDL_Window* window);
   // Before the window and its display connection go.
   void detach();
-  // The rectangles of `surface` (the window's own, in window coordinates) go out with the
-  // connection's next flush; false when they cannot go to this window as they are.
+  // Queues the rectangles of `surface` (the window's own, in window coordinates) for send();
+  // false when they cannot go to this window as they are.
   bool put(const SDL_Surface& surface, const SDL_Rect* rects, int count);
+  // Writes what is queued. True when writing also read the server's input off the connection
+  // (the write would have blocked): its events then wait in the library's queue, where the
+  // descriptor no longer shows them.
+  bool send();
 
  private:
-  bool fit(const SDL_Surface& surface);
-  void drop_image();
+  bool fits(const SDL_Surface& surface) const;
 
-  void* display_ = nullptr;  // Xlib's Display
-  unsigned long window_ = 0;
-  void* visual_ = nullptr;  // the window's Visual
-  int depth_ = 0;
-  void* gc_ = nullptr;     // Xlib's GC; set while attached
-  void* image_ = nullptr;  // an XImage over the surface's pixels, which it does not own
+  void* connection_ = nullptr;  // xcb's, under Xlib's Display
+  uint32_t window_ = 0;
+  uint32_t gc_ = 0;  // set while attached
+  uint8_t depth_ = 0;
+  uint32_t masks_[3] = {};  // the visual's red, green and blue
+  bool server_order_ = false;  // the server takes 32-bit pixels in this machine's byte order
+  uint64_t max_request_bytes_ = 0;
+  uint64_t read_before_ = 0;  // the connection's bytes read when put() began
+  std::vector<uint8_t> rows_;  // one request's rows, packed
 };
 
 }  // namespace host
