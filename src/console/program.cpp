@@ -123,12 +123,8 @@ void HandleKeys(state::Globals& g, Services& s) {
     if (s.keyboard.key_pressed()) Key = s.keyboard.read_key();
     RunKeyCommand(g, s, Key);
     if (!g.ValidKeys[Key]) InvalidKeyWarning(g, s);
-    screen::erase_field(s.graphics, kScanX, kScanY, kScanEraseBlocks);
-    if (g.ScanEnabled == 1) {
-      s.graphics.out_text_xy(kScanX, kScanY, "<S>CAN ON");
-      return;
-    }
-    s.graphics.out_text_xy(kScanX, kScanY, "<S>CAN OFF");
+    screen::redraw_field(s.graphics, kScanX, kScanY, kScanEraseBlocks, g.ScanEnabled == 1 ? "<S>CAN ON" : "<S>CAN OFF");
+    if (g.ScanEnabled == 1) return;
     if (!s.keyboard.key_pressed()) s.machine.halt_until(s.machine.clock().now_us() + kIdleWaitUs);
   }
 }

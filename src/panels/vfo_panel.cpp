@@ -93,9 +93,8 @@ void DrawVfoRecord(state::Globals& g, PanelServices s, int first_position, int t
   for (size_t field = 0; field < VfoPlaceTable.size(); ++field) {
     const VfoPlace& place = VfoPlaceTable[field];
     const int y = row_y(place.row);
-    screen::erase_field(gr, place.erase_x, y, place.erase_cells);
-    if (field == kOffset && offset.negative) gr.out_text_xy(kOffsetSignX, y, " -");
-    if (!texts[field].empty()) gr.out_text_xy(place.text_x, y, texts[field]);
+    const std::string_view sign = field == kOffset && offset.negative ? " -" : "";
+    screen::redraw_field(gr, place.erase_x, y, place.erase_cells, {{kOffsetSignX, sign}, {place.text_x, texts[field]}});
   }
 }
 

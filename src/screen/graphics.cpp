@@ -89,6 +89,18 @@ void Graphics::out_text_xy(int x, int y, std::string_view text) {
   drawn.generation = frame_.generation();
 }
 
+bool Graphics::field_stands(int x, int y, int colour, std::string_view key, int x1, int x2) const {
+  const auto field = fields_.find(Place{x, y, static_cast<uint8_t>(colour)});
+  return field != fields_.end() && field->second.text == key &&
+         !frame_.area_changed_since(x1, y, x2, y + kCellSize - 1, field->second.generation);
+}
+
+void Graphics::note_field(int x, int y, int colour, std::string_view key) {
+  DrawnText& field = fields_[Place{x, y, static_cast<uint8_t>(colour)}];
+  field.text.assign(key);
+  field.generation = frame_.generation();
+}
+
 void Graphics::line(int x1, int y1, int x2, int y2) {
   require_open();
   draw_line(x1, y1, x2, y2);

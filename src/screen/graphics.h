@@ -49,6 +49,13 @@ class Graphics {
 
   const Framebuffer& frame() const { return frame_; }
 
+  // Fields drawn again whole, with no wait between their erase and their texts (overdraw.h):
+  // whether the field at (x, y) in `colour` was last drawn with `key` and no pixel of x1..x2 by
+  // y..y + 7 has changed since. Drawing it again would then change nothing.
+  bool field_stands(int x, int y, int colour, std::string_view key, int x1, int x2) const;
+  // Notes the field's drawing with `key`, just after it.
+  void note_field(int x, int y, int colour, std::string_view key);
+
  private:
   void require_open();
   void draw_line(int x1, int y1, int x2, int y2);
@@ -82,6 +89,8 @@ class Graphics {
   int fill_colour_ = 15;
   // Text drawn again where it stands untouched, in its colour, changes nothing: it is not drawn.
   std::unordered_map<Place, DrawnText, PlaceHash> drawn_;
+  // The same for whole fields, by their texts.
+  std::unordered_map<Place, DrawnText, PlaceHash> fields_;
 };
 
 }  // namespace screen
