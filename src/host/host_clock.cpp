@@ -212,10 +212,9 @@ void HostClock::unwatch(int fd) {
   });
 }
 
-void HostClock::look() {
-  if (watches_.empty()) return;
+uint64_t HostClock::look() {
   const uint64_t now = now_ns();
-  if (now - looked_ns_ < kLookUs * 1000) return;
+  if (watches_.empty() || now - looked_ns_ < kLookUs * 1000) return now / 1000;
   looked_ns_ = now;
   epoll_event events[kEventsAWait];
   const timespec at_once{};
@@ -223,6 +222,7 @@ void HostClock::look() {
   // connection are left for the next wait, which finds them as they are.
   const int ready = ::epoll_pwait2(quiet_fd_, events, kEventsAWait, &at_once, nullptr);
   run_ready_calls(events, ready);
+  return now / 1000;
 }
 
 void HostClock::watch_line(int fd) {

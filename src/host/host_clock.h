@@ -86,8 +86,9 @@ class HostClock final : public pc::Clock {
   // Runs the ready calls for what the watched descriptors have now, without waiting: for the
   // points where the program looks for input (a key check), so that a stretch of work with no
   // wait still sees it. Cheap when a wait or a look has just ended: at most one look a kLookUs.
+  // Returns the time it looked at, as now_us() would have: the caller need not read it again.
   static constexpr uint64_t kLookUs = 1'000;
-  void look();
+  uint64_t look();
 
  private:
   void wait(uint64_t deadline_us, bool lines_end_it);

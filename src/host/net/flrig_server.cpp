@@ -199,8 +199,7 @@ pc::Outcome FlrigServer::start() {
 
 void FlrigServer::poll() {
   if (!daemon_) return;
-  clock_.look();
-  const uint64_t now = clock_.now_us();
+  const uint64_t now = clock_.look();
   // Waiting answers are given as soon as the radio's reply is in; the library's own timeouts
   // (idle connections) when they are due.
   if (!news_ && suspended_.empty() && now < due_us_) return;

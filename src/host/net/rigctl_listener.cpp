@@ -64,8 +64,7 @@ pc::Outcome RigctlListener::start() {
 
 void RigctlListener::poll() {
   if (listen_fd_ < 0) return;
-  clock_.look();
-  const uint64_t now = clock_.now_us();
+  const uint64_t now = clock_.look();
   // The main flow's waiting points come far more often than clients: only what a wait saw, a
   // line waiting for the radio (answered as soon as its reply is in) or a time come is served.
   if (!news_ && !waiting_ && now < due_us_ && (accept_paused_until_us_ == 0 || now < accept_paused_until_us_))

@@ -34,11 +34,14 @@ void TerminalKeys::read_keys() {
 }
 
 void TerminalKeys::poll() {
-  if (input_ == Input::Watched) clock_.look();
+  const bool watched = input_ == Input::Watched;
+  const uint64_t looked_us = watched ? clock_.look() : 0;
   if (input_ == Input::ReadAtEveryLook) read_keys();
+  // Nothing come and no sequence begun: nothing to decode and nothing due.
+  if (arrived_.empty() && !decoder_.pending()) return;
   keys_.clear();
   for (const uint8_t b : arrived_) decoder_.feed(b, keys_);
-  const uint64_t now = clock_.now_us();
+  const uint64_t now = watched ? looked_us : clock_.now_us();
   if (!arrived_.empty() && decoder_.pending()) {
     escape_deadline_us_ = now + screen::TerminalKeyDecoder::kEscapeWaitUs;
   } else if (decoder_.pending() && now >= escape_deadline_us_) {
