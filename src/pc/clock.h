@@ -11,6 +11,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual uint64_t now_us() const = 0;
+  // Whether the time has come to the moment: now_us() >= moment_us, where a clock may know it
+  // without reading the time.
+  virtual bool reached(uint64_t moment_us) const { return now_us() >= moment_us; }
   // Returns at the deadline, or earlier when a host event (a received byte, a key, a window
   // event) arrives. Callers loop; an early return is never an error.
   virtual void wait_until(uint64_t deadline_us) = 0;

@@ -25,7 +25,7 @@ LineSettings Uart8250::settings() const {
 }
 
 void Uart8250::advance_transmitter() {
-  if (thr_ && clock_.now_us() >= shift_busy_until_us_) {
+  if (thr_ && clock_.reached(shift_busy_until_us_)) {
     // The held byte moves into the shift register; THR is empty again.
     const uint64_t start = shift_busy_until_us_;
     line_.transmit(*thr_);
@@ -58,7 +58,7 @@ void Uart8250::update() {
   advance_transmitter();
   // The transmitter has gone quiet: the line need hold nothing back any longer. An idle
   // transmitter does not read the clock.
-  if (unflushed_ && !thr_ && clock_.now_us() >= shift_busy_until_us_) {
+  if (unflushed_ && !thr_ && clock_.reached(shift_busy_until_us_)) {
     unflushed_ = false;
     line_.flush();
   }
@@ -69,7 +69,7 @@ void Uart8250::update() {
 uint64_t Uart8250::next_event_us() const {
   // Either when the shift register frees. The empty moment wakes only a program that polls for
   // it: one that waits for the reply instead is spared a wake at every command's end.
-  const bool temt_due = temt_watched_ && clock_.now_us() < shift_busy_until_us_;
+  const bool temt_due = temt_watched_ && !clock_.reached(shift_busy_until_us_);
   return thr_ || temt_due ? shift_busy_until_us_ : kNever;
 }
 
@@ -103,7 +103,7 @@ uint8_t Uart8250::read(uint16_t offset) {
     case MCR: value = mcr_; break;
     case LSR: {
       const bool thre = !thr_;
-      const bool temt = thre && clock_.now_us() >= shift_busy_until_us_;
+      const bool temt = thre && clock_.reached(shift_busy_until_us_);
       temt_watched_ = thre && !temt;
       value = static_cast<uint8_t>((data_ready_ ? kLsrDataReady : 0) | (thre ? kLsrThre : 0) | (temt ? kLsrTemt : 0));
       break;
