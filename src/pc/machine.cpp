@@ -56,7 +56,9 @@ void Machine::poll_sources() {
 
 void Machine::act_on_ends() {
   if (ends_held_ != 0 || chain_.ran()) return;
-  if (const int signal_number = pending_signal_.exchange(0); signal_number != 0) exit(128 + signal_number);
+  if (pending_signal_.load(std::memory_order_relaxed) != 0) {
+    if (const int signal_number = pending_signal_.exchange(0); signal_number != 0) exit(128 + signal_number);
+  }
   if (requested_end_) {
     const std::function<void()> end = std::move(requested_end_);
     requested_end_ = nullptr;

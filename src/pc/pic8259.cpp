@@ -1,5 +1,7 @@
 #include "pc/pic8259.h"
 
+#include <bit>
+
 namespace pc {
 
 uint8_t Pic8259::read(uint16_t offset) {
@@ -34,12 +36,12 @@ void Pic8259::set_line(int irq, bool high) {
 }
 
 int Pic8259::pending() const {
-  for (int irq = 0; irq < 8; ++irq) {
-    const uint8_t bit = static_cast<uint8_t>(1u << irq);
-    if (isr_ & bit) return -1;  // in service: holds back itself and every lower priority
-    if ((irr_ & bit) && !(imr_ & bit)) return irq;
-  }
-  return -1;
+  // Asked after every port access, mostly with nothing requested.
+  const unsigned requests = static_cast<unsigned>(irr_ & ~imr_) & 0xFFu;
+  if (requests == 0) return -1;
+  const int irq = std::countr_zero(requests);
+  // One in service holds back itself and every lower priority.
+  return (isr_ & ((2u << irq) - 1)) != 0 ? -1 : irq;
 }
 
 void Pic8259::acknowledge(int irq) {
