@@ -93,11 +93,17 @@ class Framebuffer {
   }
   // The pixels x1..x2 of row y (x1 <= x2, both on the screen) in one colour.
   void fill_span(int x1, int x2, int y, uint8_t colour) {
-    uint8_t* first = &pixels_[index(x1, y)];
-    uint8_t* last = first + (x2 - x1) + 1;
-    if (std::all_of(first, last, [colour](uint8_t p) { return p == colour; })) return;
-    std::fill(first, last, colour);
-    note_change(y, x1, x2);
+    if (fill_row(x1, x2, y, colour)) note_tiles(y, x1, x2);
+  }
+  // The rows y1..y2 of x1..x2 (all on the screen, x1 <= x2, y1 <= y2) filled as fill_span fills
+  // each, a tile noted once for all its rows that changed.
+  void fill_rect(int x1, int y1, int x2, int y2, uint8_t colour) {
+    for (int y = y1; y <= y2;) {
+      const int tile_last = std::min(y2, (y / kTile + 1) * kTile - 1);
+      bool changed = false;
+      for (; y <= tile_last; ++y) changed = fill_row(x1, x2, y, colour) || changed;
+      if (changed) note_tiles(tile_last, x1, x2);
+    }
   }
   void clear() {
     for (int y = 0; y < kScreenHeight; ++y) fill_span(0, kScreenWidth - 1, y, 0);
@@ -158,11 +164,27 @@ class Framebuffer {
   }
 
   void note_change(int y, int x1, int x2) {
+    note_row(y, x1, x2);
+    note_tiles(y, x1, x2);
+  }
+  // A change's two notes: its row's, with a new generation, and its tiles', with the latest.
+  void note_row(int y, int x1, int x2) {
     row_generations_[static_cast<size_t>(y)] = ++generation_;
-    uint64_t* tile = &tile_generations_[static_cast<size_t>(y / kTile * kTileColumns)];
-    for (int column = x1 / kTile; column <= x2 / kTile; ++column) tile[column] = generation_;
     written_[static_cast<size_t>(y)].widen(x1, x2);
     written_rows_.widen(y, y);
+  }
+  void note_tiles(int y, int x1, int x2) {
+    uint64_t* tile = &tile_generations_[static_cast<size_t>(y / kTile * kTileColumns)];
+    for (int column = x1 / kTile; column <= x2 / kTile; ++column) tile[column] = generation_;
+  }
+  // Row y's part of a fill, its row noted; true when a pixel took a new colour.
+  bool fill_row(int x1, int x2, int y, uint8_t colour) {
+    uint8_t* first = &pixels_[index(x1, y)];
+    uint8_t* last = first + (x2 - x1) + 1;
+    if (std::all_of(first, last, [colour](uint8_t p) { return p == colour; })) return false;
+    std::fill(first, last, colour);
+    note_row(y, x1, x2);
+    return true;
   }
 
   static size_t index(int x, int y) { return static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x); }

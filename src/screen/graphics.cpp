@@ -151,8 +151,8 @@ void Graphics::bar(int x1, int y1, int x2, int y2) {
   y1 = std::max(y1, 0);
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
-  if (x1 > x2) return;
-  for (int y = y1; y <= y2; ++y) frame_.fill_span(x1, x2, y, ink);
+  if (x1 > x2 || y1 > y2) return;
+  frame_.fill_rect(x1, y1, x2, y2, ink);
 }
 
 }  // namespace screen

@@ -319,6 +319,43 @@ TEST(FramebufferTest, GlyphRowsAndSpansAreThePixelsOneByOne) {
   EXPECT_EQ(fast.generation(), before);
 }
 
+// A filled rectangle is its rows filled one by one: the same pixels, generations and notes,
+// each tile's note made once for its rows that changed.
+TEST(FramebufferTest, ARectangleIsItsSpansRowByRow) {
+  struct Rect {
+    int x1, y1, x2, y2;
+    int rows_as_they_are;  // its first rows already in the colour: a tile row of only those takes no note
+  };
+  const Rect rects[] = {
+      {5, 7, 17, 7, 0}, {150, 300, 230, 310, 0}, {40, 44, 47, 52, 0}, {3, 55, 9, 64, 1}, {0, 0, 799, 599, 8}};
+  for (const Rect& r : rects) {
+    Framebuffer spans, rect;
+    for (Framebuffer* f : {&spans, &rect}) {
+      for (int y = r.y1; y < r.y1 + r.rows_as_they_are; ++y) f->fill_span(r.x1, r.x2, y, 4);
+      f->take_written_rows();
+      for (int y = 0; y < screen::kScreenHeight; ++y) f->take_written_columns(y);
+    }
+    const uint64_t before = rect.generation();
+    for (int y = r.y1; y <= r.y2; ++y) spans.fill_span(r.x1, r.x2, y, 4);
+    rect.fill_rect(r.x1, r.y1, r.x2, r.y2, 4);
+    const std::string what = std::to_string(r.x1) + "," + std::to_string(r.y1) + " to " + std::to_string(r.x2) +
+                             "," + std::to_string(r.y2);
+    EXPECT_EQ(rect.pixels(), spans.pixels()) << what;
+    EXPECT_EQ(rect.generation(), spans.generation()) << what;
+    for (int y = 0; y < screen::kScreenHeight; ++y) {
+      ASSERT_EQ(rect.row_changed_since(y, before), spans.row_changed_since(y, before)) << what << ": row " << y;
+      const Framebuffer::Span a = rect.take_written_columns(y), b = spans.take_written_columns(y);
+      ASSERT_EQ(std::pair(a.first, a.last), std::pair(b.first, b.last)) << what << ": row " << y;
+      for (uint64_t g = before; g <= rect.generation(); g += 5) {
+        for (int x = y % 8 == 0 ? 0 : screen::kScreenWidth; x < screen::kScreenWidth; x += 8) {
+          ASSERT_EQ(rect.area_changed_since(x, y, x + 7, y + 7, g), spans.area_changed_since(x, y, x + 7, y + 7, g))
+              << what << ": tile at " << x << "," << y << " since " << g;
+        }
+      }
+    }
+  }
+}
+
 struct ChainProbe {
   int runs = 0;
   static void run(void* self) { ++static_cast<ChainProbe*>(self)->runs; }
