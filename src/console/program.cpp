@@ -123,7 +123,8 @@ void HandleKeys(state::Globals& g, Services& s) {
     if (s.keyboard.key_pressed()) Key = s.keyboard.read_key();
     RunKeyCommand(g, s, Key);
     if (!g.ValidKeys[Key]) InvalidKeyWarning(g, s);
-    screen::redraw_field(s.graphics, kScanX, kScanY, kScanEraseBlocks, g.ScanEnabled == 1 ? "<S>CAN ON" : "<S>CAN OFF");
+    screen::redraw_field(s.graphics, kScanX, kScanY, kScanEraseBlocks,
+                         g.ScanEnabled == 1 ? "<S>CAN ON" : "<S>CAN OFF");
     if (g.ScanEnabled == 1) return;
     if (!s.keyboard.key_pressed()) s.machine.halt_until(s.machine.clock().now_us() + kIdleWaitUs);
   }

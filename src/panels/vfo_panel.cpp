@@ -94,7 +94,8 @@ void DrawVfoRecord(state::Globals& g, PanelServices s, int first_position, int t
     const VfoPlace& place = VfoPlaceTable[field];
     const int y = row_y(place.row);
     const std::string_view sign = field == kOffset && offset.negative ? " -" : "";
-    screen::redraw_field(gr, place.erase_x, y, place.erase_cells, {{kOffsetSignX, sign}, {place.text_x, texts[field]}});
+    screen::redraw_field(gr, place.erase_x, y, place.erase_cells,
+                         {{kOffsetSignX, sign}, {place.text_x, texts[field]}});
   }
 }
 

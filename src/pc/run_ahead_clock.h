@@ -21,7 +21,9 @@ class RunAheadClock final : public Clock {
 
   uint64_t now_us() const override;
   // A moment the program has run ahead to needs no look at the world's time.
-  bool reached(uint64_t moment_us) const override { return ahead_to_us_ >= moment_us || world_.now_us() >= moment_us; }
+  bool reached(uint64_t moment_us) const override {
+    return ahead_to_us_ >= moment_us || world_.now_us() >= moment_us;
+  }
   void wait_until(uint64_t deadline_us) override;
   void doze_until(uint64_t deadline_us) override;
   bool moves_only_in_waits() const override { return world_.moves_only_in_waits(); }

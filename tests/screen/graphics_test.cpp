@@ -338,17 +338,19 @@ TEST(FramebufferTest, ARectangleIsItsSpansRowByRow) {
     const uint64_t before = rect.generation();
     for (int y = r.y1; y <= r.y2; ++y) spans.fill_span(r.x1, r.x2, y, 4);
     rect.fill_rect(r.x1, r.y1, r.x2, r.y2, 4);
-    const std::string what = std::to_string(r.x1) + "," + std::to_string(r.y1) + " to " + std::to_string(r.x2) +
-                             "," + std::to_string(r.y2);
+    const std::string what = std::to_string(r.x1) + "," + std::to_string(r.y1) + " to " +
+                             std::to_string(r.x2) + "," + std::to_string(r.y2);
     EXPECT_EQ(rect.pixels(), spans.pixels()) << what;
     EXPECT_EQ(rect.generation(), spans.generation()) << what;
     for (int y = 0; y < screen::kScreenHeight; ++y) {
-      ASSERT_EQ(rect.row_changed_since(y, before), spans.row_changed_since(y, before)) << what << ": row " << y;
+      ASSERT_EQ(rect.row_changed_since(y, before), spans.row_changed_since(y, before))
+          << what << ": row " << y;
       const Framebuffer::Span a = rect.take_written_columns(y), b = spans.take_written_columns(y);
       ASSERT_EQ(std::pair(a.first, a.last), std::pair(b.first, b.last)) << what << ": row " << y;
       for (uint64_t g = before; g <= rect.generation(); g += 5) {
         for (int x = y % 8 == 0 ? 0 : screen::kScreenWidth; x < screen::kScreenWidth; x += 8) {
-          ASSERT_EQ(rect.area_changed_since(x, y, x + 7, y + 7, g), spans.area_changed_since(x, y, x + 7, y + 7, g))
+          ASSERT_EQ(rect.area_changed_since(x, y, x + 7, y + 7, g),
+                    spans.area_changed_since(x, y, x + 7, y + 7, g))
               << what << ": tile at " << x << "," << y << " since " << g;
         }
       }

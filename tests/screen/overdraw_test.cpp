@@ -70,15 +70,24 @@ TEST(RedrawField, ShowsWhatEraseAndDrawShowAndPassesOverOnlyAFieldStandingAsItWa
       {"another colour", {"", "USB"}, nullptr, {"", "USB", screen::kYellow}, false},
       {"a pixel in the erased cells", {"", "USB"}, pixel(kX + 2, kY + 7, 3), {"", "USB"}, false},
       // The sign's dash reaches left of the erased cells: its pixels belong to the field too.
-      {"a sign's pixel left of the cells", {"-", "1,250"}, pixel(kSignX + 2, kY + 3, 0), {"-", "1,250"}, false},
-      {"a text's pixel right of the cells", {"", "1234567890"}, pixel(kTextX + 75, kY + 3, 0),
-       {"", "1234567890"}, false},
-      {"a drawing elsewhere", {"", "USB"},
+      {"a sign's pixel left of the cells",
+       {"-", "1,250"},
+       pixel(kSignX + 2, kY + 3, 0),
+       {"-", "1,250"},
+       false},
+      {"a text's pixel right of the cells",
+       {"", "1234567890"},
+       pixel(kTextX + 75, kY + 3, 0),
+       {"", "1234567890"},
+       false},
+      {"a drawing elsewhere",
+       {"", "USB"},
        [](Graphics& g) {
          g.set_fill_style(screen::FillPattern::Solid, 5);
          g.bar(kX, kY + 20, kX + 60, kY + 30);
        },
-       {"", "USB"}, true},
+       {"", "USB"},
+       true},
   };
   for (const Case& c : cases) {
     Screen fielded, plain;
