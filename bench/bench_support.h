@@ -48,8 +48,12 @@ class Children {
   using Launch = support::Launch;
   pid_t Start(const Launch& launch) {
     const pid_t pid = support::start_child(launch);
-    if (pid > 0) pids_.push_back(pid);
+    Adopt(pid);
     return pid;
+  }
+  // One started elsewhere, ended here with the others.
+  void Adopt(pid_t pid) {
+    if (pid > 0) pids_.push_back(pid);
   }
   // The exit status once it has ended within the limit; its resource use in `usage`.
   std::optional<int> Wait(pid_t pid, double limit_s, rusage* usage = nullptr) {
@@ -162,23 +166,18 @@ inline std::string LoadAverage() {
   return a + " " + b + " " + c;
 }
 
-// Xvfb on a free display, its log in work/xvfb.log; the display number, once it tells it.
-inline std::optional<std::string> StartXvfb(Children& children, const std::string& work) {
-  int display_pipe[2];
-  if (pipe(display_pipe) != 0) return std::nullopt;
-  const int xvfb_log = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  children.Start({{"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp"},
-                  {},
-                  -1,
-                  -1,
-                  xvfb_log,
-                  display_pipe[1]});
-  close(display_pipe[1]);
-  if (xvfb_log >= 0) close(xvfb_log);
-  std::optional<std::string> number = ReadLine(display_pipe[0], 10);
-  close(display_pipe[0]);
-  return number;
+// Xvfb on a free display, its log in work/xvfb.log; the display number, once it tells it, or a
+// line on stderr in `who`'s name.
+inline std::optional<std::string> StartXvfb(Children& children, const std::string& work, const char* who) {
+  const int log = open((work + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const support::Xvfb xvfb = support::start_xvfb(log, std::chrono::seconds(10));
+  if (log >= 0) close(log);
+  children.Adopt(xvfb.pid);
+  if (xvfb.number.empty()) {
+    std::fprintf(stderr, "%s: Xvfb did not start (%s/xvfb.log)\n", who, work.c_str());
+    return std::nullopt;
+  }
+  return xvfb.number;
 }
 
 // mpsim on a pseudo-terminal of its own, at the reply latency, logging to `log_path`. It prints the

@@ -230,11 +230,8 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   Children children;
-  const std::optional<std::string> display_number = StartXvfb(children, work);
-  if (!display_number) {
-    std::fprintf(stderr, "monitor_bench: Xvfb did not start (%s/xvfb.log)\n", work.c_str());
-    return 1;
-  }
+  const std::optional<std::string> display_number = StartXvfb(children, work, "monitor_bench");
+  if (!display_number) return 1;
   const std::string display = "DISPLAY=:" + *display_number;
 
   std::string console_pty, lean_pty, rigctl_pty;

@@ -356,11 +356,8 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   Children children;
-  const std::optional<std::string> display_number = StartXvfb(children, work);
-  if (!display_number) {
-    std::fprintf(stderr, "rigctl_bench: Xvfb did not start (%s/xvfb.log)\n", work.c_str());
-    return 1;
-  }
+  const std::optional<std::string> display_number = StartXvfb(children, work, "rigctl_bench");
+  if (!display_number) return 1;
 
   // mpsim; its log's first line follows the path it prints at once, which places its times on ours.
   const std::string log_path = work + "/mpsim.log";

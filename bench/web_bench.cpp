@@ -369,11 +369,8 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   Children children;
-  const std::optional<std::string> display_number = StartXvfb(children, work);
-  if (!display_number) {
-    std::fprintf(stderr, "web_bench: Xvfb did not start (%s/xvfb.log)\n", work.c_str());
-    return 1;
-  }
+  const std::optional<std::string> display_number = StartXvfb(children, work, "web_bench");
+  if (!display_number) return 1;
   // The console without its web view first, for what the door costs with no viewer.
   const std::optional<Run> plain = StartRun(children, common, *display_number, work, "no-web", {"--no-web"});
   if (!plain) return 1;

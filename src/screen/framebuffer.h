@@ -79,14 +79,7 @@ class Framebuffer {
       bool changed = false;
       for (size_t i = 0; i < count; ++i, pixel += 8) {
         const uint8_t bits = rows_of(i)[row];
-        if (bits == 0) continue;
-        const uint64_t mask = kGlyphMasks[bits];
-        uint64_t was = 0;
-        std::memcpy(&was, pixel, 8);
-        const uint64_t now = (was & ~mask) | (mask & ink);
-        if (now == was) continue;
-        std::memcpy(pixel, &now, 8);
-        changed = true;
+        if (bits != 0 && merge_bits(pixel, kGlyphMasks[bits], ink)) changed = true;
       }
       if (changed) note_change(y + row, x, x + width - 1);
     }
@@ -154,13 +147,16 @@ class Framebuffer {
   // The eight pixels from (x, y) at once, on the screen, the masked ones in the colour `ink`
   // repeats: text drawn over the same text costs a compare.
   void set_row_bits(int x, int y, uint64_t mask, uint64_t ink) {
-    uint8_t* pixel = &pixels_[index(x, y)];
+    if (merge_bits(&pixels_[index(x, y)], mask, ink)) note_change(y, x, x + 7);
+  }
+  // The masked ones of the eight pixels at `pixel` in `ink`'s colour; whether one changed.
+  static bool merge_bits(uint8_t* pixel, uint64_t mask, uint64_t ink) {
     uint64_t was = 0;
     std::memcpy(&was, pixel, 8);
     const uint64_t now = (was & ~mask) | (mask & ink);
-    if (now == was) return;
+    if (now == was) return false;
     std::memcpy(pixel, &now, 8);
-    note_change(y, x, x + 7);
+    return true;
   }
 
   void note_change(int y, int x1, int x2) {

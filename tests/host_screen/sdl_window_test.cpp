@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "screen/graphics.h"
@@ -257,33 +256,13 @@ TEST_F(SdlWindowTest, PresentsInTheWaitsThatComeAnywayWithinTheBound) {
   EXPECT_FALSE(wait(100));
   EXPECT_TRUE(wait(kShort));
 }
-// Xvfb on a free display number of its own, on its local socket only; nothing when it cannot start.
-std::optional<std::pair<pid_t, std::string>> StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  const pid_t pid = support::start_child(
-      {{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-       {}, -1, -1, -1, fds[1]});
-  close(fds[1]);
-  std::string number;
-  char c = 0;
-  pollfd p{fds[0], POLLIN, 0};
-  while (::poll(&p, 1, 30'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) {
-    support::end_child(pid, std::chrono::seconds(5));
-    return std::nullopt;
-  }
-  return std::make_pair(pid, ":" + number);
-}
-
 // A key that reaches the connection while the picture goes out is taken in the next poll, not
 // at the next housekeeping look a second later: the picture's write may read it off the
 // connection, after which the descriptor no longer shows it.
 TEST_F(SdlWindowTest, AKeyReadOffTheConnectionByAPresentIsTakenAtOnce) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
-  const auto xvfb = StartXvfb();
-  ASSERT_TRUE(xvfb) << "Xvfb did not start";
+  const support::Xvfb xvfb = support::start_xvfb(-1, std::chrono::seconds(30));
+  ASSERT_GT(xvfb.pid, 0) << "Xvfb could not start";
   struct Ending {
     host::SdlWindow& window;
     pid_t pid;
@@ -291,8 +270,10 @@ TEST_F(SdlWindowTest, AKeyReadOffTheConnectionByAPresentIsTakenAtOnce) {
       window.close();  // before its display goes
       support::end_child(pid, std::chrono::seconds(5));
     }
-  } ending{window, xvfb->first};
-  setenv("DISPLAY", xvfb->second.c_str(), 1);
+  } ending{window, xvfb.pid};
+  ASSERT_FALSE(xvfb.number.empty()) << "Xvfb told no display number";
+  const std::string display = ":" + xvfb.number;
+  setenv("DISPLAY", display.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   const pc::Outcome opened = window.open(frame);
   ASSERT_TRUE(opened) << opened.why();
@@ -301,10 +282,10 @@ TEST_F(SdlWindowTest, AKeyReadOffTheConnectionByAPresentIsTakenAtOnce) {
   ASSERT_NE(id, 0u);
 
   // Another client gives the window the focus and, once the window has settled, a key.
-  ASSERT_TRUE(x_client::GiveFocus(xvfb->second, id));
+  ASSERT_TRUE(x_client::GiveFocus(display, id));
   machine.sleep_until(clock.now_us() + 200'000);
   ASSERT_TRUE(read_all().empty());
-  ASSERT_TRUE(x_client::SendKeyPress(xvfb->second, id, "a"));
+  ASSERT_TRUE(x_client::SendKeyPress(display, id, "a"));
   pollfd arrived{fd, POLLIN, 0};
   ASSERT_EQ(::poll(&arrived, 1, 5'000), 1) << "the key never reached the connection";
 

@@ -4,6 +4,7 @@
 // as root), waited for within a limit, ended with SIGTERM and then SIGKILL.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -83,6 +84,38 @@ inline std::optional<int> end_child(pid_t pid, std::chrono::milliseconds grace, 
     code = wait_child(pid, grace, usage);
   }
   return code;
+}
+
+// Xvfb on a free display number of its own, reachable through its local socket only, its
+// messages to `log` (-1: none): its pid (-1 when it could not start) and the number it took
+// (empty when it told none within the limit; it is still to be ended then).
+struct Xvfb {
+  pid_t pid = -1;
+  std::string number;
+};
+inline Xvfb start_xvfb(int log, std::chrono::milliseconds limit) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  Xvfb xvfb;
+  xvfb.pid = start_child(
+      {{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+       {}, -1, -1, log, fds[1]});
+  close(fds[1]);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::string line;
+  char c = 0;
+  pollfd p{fds[0], POLLIN, 0};
+  while (std::chrono::steady_clock::now() < end && ::poll(&p, 1, 50) >= 0) {
+    if (!(p.revents & (POLLIN | POLLHUP))) continue;
+    if (read(fds[0], &c, 1) != 1) break;
+    if (c == '\n') {
+      xvfb.number = line;
+      break;
+    }
+    line += c;
+  }
+  close(fds[0]);
+  return xvfb;
 }
 
 // Runs fn in a forked child, as nobody where the test runs as root (root may open what others

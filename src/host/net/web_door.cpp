@@ -54,12 +54,11 @@ pc::Outcome WebDoor::start() {
 
 void WebDoor::poll() {
   if (!watching_) return;
-  clock_.look();
+  const uint64_t now = clock_.look();
   if (keys_ready_) {
     keys_ready_ = false;
     for (const screen::HostKey& key : server_.take_keys()) screen::deliver(keyboard_, key);
   }
-  const uint64_t now = clock_.now_us();
   // At once for a viewer that joins; else in the waits.
   if (server_.take_frame_wanted() && frame_.generation() != sent_frame_->generation) publish_frame(now);
   if (notices_.version() != notice_version_) {
