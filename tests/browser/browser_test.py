@@ -144,7 +144,7 @@ class Station:
     def start_x(self):
         for _ in range(3):
             r, w = os.pipe()
-            xvfb = self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            xvfb = self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
                               "xvfb.log", pass_fds=(w,), stdout=subprocess.DEVNULL)
             os.close(w)
             number = read_line(r, 30)

@@ -68,7 +68,7 @@ class ConsoleSession : public ::testing::Test {
       o.pass_fd = fds[1];
       o.stderr_file = path("xvfb.log");
       xvfb_ = e2e::Spawn(
-          {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, o);
+          {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, o);
       close(fds[1]);
       const std::optional<std::string> number = e2e::ReadLine(fds[0], 30000);
       close(fds[0]);

@@ -56,7 +56,7 @@ TEST(WindowEndToEnd, KeysTypedIntoTheWindowArriveAndItsPictureShowsThePaletteAtS
   char dir[] = "/tmp/mpconsole-window-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string out = dir;
-  const std::string command = "xvfb-run -a -s '-screen 0 1700x1300x24' bash '" WINDOW_SCRIPT
+  const std::string command = "xvfb-run -a -s '-screen 0 1700x1300x24 -noreset' bash '" WINDOW_SCRIPT
                               "' '" WINDOW_FIXTURE "' '" +
                               out + "' >'" + out + "/script.txt' 2>&1";
   const int status = std::system(command.c_str());

@@ -98,7 +98,7 @@ inline Xvfb start_xvfb(int log, std::chrono::milliseconds limit) {
   if (pipe(fds) != 0) return {};
   Xvfb xvfb;
   xvfb.pid = start_child(
-      {{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+      {{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
        {}, -1, -1, log, fds[1]});
   close(fds[1]);
   const auto end = std::chrono::steady_clock::now() + limit;
