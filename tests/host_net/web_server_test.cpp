@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <thread>
 
 #include "host/host_clock.h"
 #include "host_net/web_clients.h"
@@ -28,6 +31,42 @@ class WebServerTest : public testing::Test {
   std::optional<host::WebServer> server_;
   uint16_t port_ = 0;
 };
+
+// How many times the server's thread has been run: each wake of it counts.
+std::optional<uint64_t> server_thread_runs() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != host::WebServer::kThreadName) continue;
+    std::ifstream stat(task.path() / "schedstat");
+    uint64_t on_cpu_ns = 0, waited_ns = 0, runs = 0;
+    if (stat >> on_cpu_ns >> waited_ns >> runs) return runs;
+  }
+  return std::nullopt;
+}
+
+TEST_F(WebServerTest, APictureHandedOverWhileNobodyWatchesWakesTheServerOnce) {
+  start();
+  const std::optional<uint64_t> before = server_thread_runs();
+  ASSERT_TRUE(before);
+  screen::Framebuffer fb;
+  fb.fill_span(0, 799, 0, 4);
+  auto frame = std::make_shared<const web::Frame>(web::copy_frame(fb, nullptr));
+  server_->publish_frame(frame);
+  ASSERT_TRUE(eventually([&] { return server_thread_runs() > before; }));
+  std::this_thread::sleep_for(50ms);
+  // Its picture turns come every 80 ms, for a viewer: with none, the thread sleeps on.
+  const std::optional<uint64_t> taken = server_thread_runs();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(server_thread_runs(), taken);
+
+  // The picture waited all the same: the next viewer's hello brings it.
+  Viewer viewer(port_);
+  EXPECT_EQ(viewer.read_json()["type"], "hello");
+  std::vector<uint8_t> seen(frame->pixels().size(), 0xEE);
+  ASSERT_TRUE(web::apply_picture(viewer.read(), seen));
+  EXPECT_EQ(seen, frame->pixels());
+}
 
 TEST_F(WebServerTest, BadRequestsGetTheirStatusAndGarbageIsClosed) {
   start();

@@ -1,5 +1,6 @@
 #include "host/net/web_server.h"
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -58,6 +59,7 @@ pc::Outcome WebServer::start() {
   }
   core_->accept();
   core_->thread = std::thread([core = core_.get()] { core->io.run(); });
+  pthread_setname_np(core_->thread.native_handle(), kThreadName);  // as top and ps show it
   return pc::Outcome::done();
 }
 
@@ -122,7 +124,9 @@ void WebServer::Core::take_incoming(bool picture_turn) {
     std::shared_ptr<const web::Frame> waiting = std::move(incoming.frame);
     if (picture_turn || !picture_look_coming) {
       quiet_turns = waiting ? 0 : quiet_turns + 1;
-      picture_look_coming = waiting || (picture_turn && quiet_turns < kQuietTurns);
+      // Turns only for viewers: a picture handed over while nobody watches is kept for the next
+      // one's hello, and the thread sleeps on.
+      picture_look_coming = !viewers.empty() && (waiting || (picture_turn && quiet_turns < kQuietTurns));
       look_again = picture_look_coming;
       in.frame = std::move(waiting);
     }

@@ -49,6 +49,9 @@ class WebServer {
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
 
+  // The server's own thread, by the name the system shows for it.
+  static constexpr const char* kThreadName = "web view";
+
   pc::Outcome start();
   uint16_t port() const { return port_; }  // the one bound, once started
 
