@@ -537,6 +537,9 @@ int main(int argc, char** argv) {
       "", Fixed(floor_span.cpu_percent / 100 * floor_s * 1e6 / floor_requests, 1, " us"));
   row("    its wakes a request; requests answered", "", "",
       Fixed(floor_span.sleeps / floor_requests, 2) + "; " + answered(floor_many));
+  row("    its read latency, median / 99th percentile", "", "",
+      Fixed(Quantile(floor_many.latencies_us, 0.5) / 1000, 3, " ms") + " / " +
+          Fixed(Quantile(floor_many.latencies_us, 0.99) / 1000, 3, " ms"));
   std::printf("\n");
   row("flrig door: rig.get_vfo, 20 a second", "", "1 client", many_label);
   row("read latency, median", "", Fixed(Quantile(flrig_one.latencies_us, 0.5) / 1000, 3, " ms"),

@@ -35,14 +35,15 @@ for _ in $(seq 100); do
 done
 import -window "$wid" "$out/shot.png"
 
-# Twice the size: a new surface, shown whole at scale 2.
+# Twice the size: a new surface, shown whole at scale 2. It goes out as several requests, top
+# rows first: look until the last one, the frame's bottom corner, has come too.
 xdotool windowmove "$wid" 0 0
 xdotool windowsize "$wid" 1600 1200
 for _ in $(seq 100); do
   import -window "$wid" -depth 8 "ppm:$out/shot2.ppm"
   if [ "$(identify -format '%wx%h' "$out/shot2.ppm")" = 1600x1200 ]; then
-    pixel=$(convert "$out/shot2.ppm" -format '%[pixel:p{650,810}]' info:)
-    case "$pixel" in *"170,0,0"*|*"AA0000"*) break ;; esac
+    pixels=$(convert "$out/shot2.ppm" -format '%[pixel:p{650,810}] %[pixel:p{1599,1199}]' info:)
+    case "$pixels" in *"170,0,0"*" "*"255,255,255"* | *"AA0000"*" "*"FFFFFF"* | *"AA0000"*" white"*) break ;; esac
   fi
   sleep 0.05
 done
