@@ -2,7 +2,6 @@
 // What the benchmarks share: time, files, child processes, lines from a descriptor, figures.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,22 +73,6 @@ class Children {
   }
   std::vector<pid_t> pids_;
 };
-
-// One line from a descriptor, within the limit. Spinning, the line is seen within microseconds
-// of its writing (no wake-up in between), which places a child's clock on ours.
-inline std::optional<std::string> ReadLine(int fd, double limit_s, bool spin = false) {
-  std::string line;
-  const double end = NowUs() + limit_s * 1e6;
-  while (NowUs() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, spin ? 0 : 50) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) return std::nullopt;
-    if (c == '\n') return line;
-    line += c;
-  }
-  return std::nullopt;
-}
 
 // Processor time of every thread of a process, in ns (schedstat: ns on the processor).
 inline double CpuNs(pid_t pid) {
@@ -196,7 +179,8 @@ inline std::optional<Mpsim> StartMpsim(Children& children, const std::string& bi
   const pid_t pid =
       children.Start({{bin, "--latency-ms", latency_ms, "--log", log_path}, {}, -1, out[1], -1, -1});
   close(out[1]);
-  const std::optional<std::string> pty = ReadLine(out[0], 10, /*spin=*/true);
+  // Spinning: the line is seen within microseconds of its writing, which places mpsim's clock on ours.
+  const std::optional<std::string> pty = support::read_line(out[0], std::chrono::seconds(10), std::chrono::milliseconds(0));
   const double seen_us = NowUs();
   close(out[0]);
   if (!pty || pty->empty() || pid <= 0) return std::nullopt;

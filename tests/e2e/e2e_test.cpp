@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "screen/framebuffer.h"
 #include "screen/palette.h"
 #include "session.h"
+#include "support/child_process.h"
 #include "support/free_port.h"
 
 namespace {
@@ -62,18 +64,12 @@ class ConsoleSession : public ::testing::Test {
   // is found by a client that cannot reach it, and started again.
   void StartX() {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      int fds[2];
-      ASSERT_EQ(pipe(fds), 0);
-      e2e::SpawnOptions o;
-      o.pass_fd = fds[1];
-      o.stderr_file = path("xvfb.log");
-      xvfb_ = e2e::Spawn(
-          {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, o);
-      close(fds[1]);
-      const std::optional<std::string> number = e2e::ReadLine(fds[0], 30000);
-      close(fds[0]);
-      ASSERT_TRUE(number) << "Xvfb did not start";
-      display_ = ":" + *number;
+      const int log = open(path("xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const support::Xvfb xvfb = support::start_xvfb(log, std::chrono::seconds(30));
+      if (log >= 0) close(log);
+      xvfb_.pid = xvfb.pid;
+      ASSERT_FALSE(xvfb.number.empty()) << "Xvfb did not start";
+      display_ = ":" + xvfb.number;
       e2e::SpawnOptions quiet = X();
       quiet.stderr_file = "/dev/null";
       if (Eventually([&] { return e2e::Run({"xdpyinfo"}, quiet).exit_code == 0; }, 5000)) return;
@@ -87,7 +83,7 @@ class ConsoleSession : public ::testing::Test {
     o.capture_stdout = true;
     o.stderr_file = path("mpsim.err");
     sim_ = e2e::Spawn({MPSIM_PATH, "--s-meter-jitter", "0", "--log", path("mpsim.log")}, o);
-    const std::optional<std::string> pty = e2e::ReadLine(sim_.stdout_fd, 30000);
+    const std::optional<std::string> pty = support::read_line(sim_.stdout_fd, std::chrono::seconds(30));
     ASSERT_TRUE(pty) << "mpsim printed no device";
     pty_ = *pty;
   }

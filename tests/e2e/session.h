@@ -41,8 +41,6 @@ void Stop(pid_t pid);
 // The exit code once it has ended, within the time limit.
 std::optional<int> WaitExit(pid_t pid, int limit_ms);
 
-// One line from a descriptor, waiting up to the limit.
-std::optional<std::string> ReadLine(int fd, int limit_ms);
 // Polls the condition every 100 ms until it holds or the limit passes.
 bool Eventually(const std::function<bool()>& condition, int limit_ms);
 

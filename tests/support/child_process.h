@@ -86,6 +86,24 @@ inline std::optional<int> end_child(pid_t pid, std::chrono::milliseconds grace, 
   return code;
 }
 
+// One line from a descriptor (a child's pipe) within the limit, looking every `poll_every`; 0
+// spins, so that the line is seen within microseconds of its writing. Nothing at its end or the
+// limit.
+inline std::optional<std::string> read_line(int fd, std::chrono::milliseconds limit,
+                                            std::chrono::milliseconds poll_every = std::chrono::milliseconds(50)) {
+  std::string line;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(poll_every.count())) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return std::nullopt;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return std::nullopt;
+}
+
 // Xvfb on a free display number of its own, reachable through its local socket only, its
 // messages to `log` (-1: none): its pid (-1 when it could not start) and the number it took
 // (empty when it told none within the limit; it is still to be ended then).
@@ -101,19 +119,7 @@ inline Xvfb start_xvfb(int log, std::chrono::milliseconds limit) {
       {{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
        {}, -1, -1, log, fds[1]});
   close(fds[1]);
-  const auto end = std::chrono::steady_clock::now() + limit;
-  std::string line;
-  char c = 0;
-  pollfd p{fds[0], POLLIN, 0};
-  while (std::chrono::steady_clock::now() < end && ::poll(&p, 1, 50) >= 0) {
-    if (!(p.revents & (POLLIN | POLLHUP))) continue;
-    if (read(fds[0], &c, 1) != 1) break;
-    if (c == '\n') {
-      xvfb.number = line;
-      break;
-    }
-    line += c;
-  }
+  xvfb.number = read_line(fds[0], limit).value_or("");
   close(fds[0]);
   return xvfb;
 }

@@ -203,8 +203,6 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
     return now_us;
   }
   if (x11_.events_queued()) return now_us;
-  // SDL's own housekeeping (the screen saver kept off) at the next poll.
-  if (now_us - last_pump_us_ >= kPumpAtLeastEveryUs) connection_ready_ = true;
 
   uint64_t until = deadline_us;
   note_changes();
@@ -216,6 +214,8 @@ uint64_t SdlWindow::before_wait(uint64_t now_us, uint64_t deadline_us) {
     // A time limit that nothing ends before the bound: the one wake of the window's own.
     until = std::max(now_us + 1, late_us());
   }
+  // SDL's own housekeeping (the screen saver kept off) at the next poll.
+  if (now_us - last_pump_us_ >= kPumpAtLeastEveryUs) connection_ready_ = true;
   if (!x11_.valid()) until = std::min(until, now_us + kNoConnectionLookUs);
   if (flush_due_) {
     flush_due_ = false;
